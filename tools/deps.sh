@@ -1,0 +1,19 @@
+#!/bin/sh
+# Installs the Debian packages the build, the program and the tests need; only those missing.
+set -eu
+PKGS="build-essential cmake ninja-build pkg-config clang-format
+qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
+libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev
+dbus dbus-daemon fonts-noto-cjk xauth"
+missing=""
+for p in $PKGS; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing:$missing"
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing
