@@ -1,0 +1,61 @@
+#include "platform/MessageBusClient.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+#include <limits>
+
+namespace tivrel {
+
+MessageBusClient::MessageBusClient(QDBusConnection connection, int timeoutMs)
+    : connection_(std::move(connection)), timeoutMs_(timeoutMs) {}
+
+bool MessageBusClient::isServiceRunning(const QString& service) const {
+    if (!connection_.isConnected() || connection_.interface() == nullptr)
+        return false;
+    return connection_.interface()->isServiceRegistered(service).value();
+}
+
+BusCallResult MessageBusClient::postMessage(const QString& service, const QString& name,
+                                            WPARAM wParam, LPARAM lParam) const {
+    // wParam travels as 32 bits; never cut a larger value silently.
+    if (wParam > std::numeric_limits<uint>::max()) {
+        BusCallResult result;
+        result.errorName = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+        result.errorText = QStringLiteral("wParam %1 does not fit in 32 bits").arg(wParam);
+        return result;
+    }
+    return call(service, kBusMethodPostMessage,
+                {name, static_cast<uint>(wParam), static_cast<qlonglong>(lParam)});
+}
+
+BusCallResult MessageBusClient::copyData(const QString& service, quint64 kind,
+                                         const QByteArray& data) const {
+    return call(service, kBusMethodCopyData, {QVariant::fromValue(kind), data});
+}
+
+BusCallResult MessageBusClient::call(const QString& service, const QString& method,
+                                     const QList<QVariant>& args) const {
+    BusCallResult result;
+    if (!connection_.isConnected()) {
+        result.errorName = QStringLiteral("org.freedesktop.DBus.Error.NoServer");
+        result.errorText = QStringLiteral("no session bus");
+        return result;
+    }
+    QDBusMessage request = QDBusMessage::createMethodCall(service, busObjectPath(service),
+                                                          busInterface(service), method);
+    request.setArguments(args);
+    const QDBusMessage reply = connection_.call(request, QDBus::Block, timeoutMs_);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        result.errorName = reply.errorName();
+        result.errorText = reply.errorMessage();
+        return result;
+    }
+    result.ok = true;
+    const QList<QVariant> out = reply.arguments();
+    // A peer that answers without a value took the call.
+    result.delivered = out.isEmpty() || out.first().toBool();
+    return result;
+}
+
+} // namespace tivrel

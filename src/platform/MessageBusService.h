@@ -1,0 +1,61 @@
+#pragma once
+
+// The program's own service on the session bus: other programs post registered messages
+// and copy-data blocks to it by name, and it announces broadcasts as a signal. The policy
+// decides what is taken; accepted calls are handed to the delivery callbacks on the
+// thread that owns this object (the UI thread), in arrival order.
+
+#include "platform/MessageBus.h"
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+
+#include <functional>
+
+namespace tivrel {
+
+class MessageBusService : public QDBusVirtualObject {
+    Q_OBJECT
+public:
+    using MessageDelivery = std::function<void(UINT message, WPARAM wParam, LPARAM lParam)>;
+    using CopyDataDelivery = std::function<void(quint64 kind, const QByteArray& data)>;
+
+    // The policy must outlive the service.
+    explicit MessageBusService(const MessageBusPolicy& policy, QString serviceName = kTivrelService,
+                               QDBusConnection connection = QDBusConnection::sessionBus(),
+                               QObject* parent = nullptr);
+    ~MessageBusService() override;
+
+    // Set before start().
+    void setMessageDelivery(MessageDelivery delivery) { deliverMessage_ = std::move(delivery); }
+    void setCopyDataDelivery(CopyDataDelivery delivery) { deliverCopyData_ = std::move(delivery); }
+
+    // Exports the object and claims the service name. False without a session bus or when
+    // another process owns the name; the program then works alone (one warning per process).
+    bool start();
+    void stop();
+    bool isRunning() const { return running_; }
+
+    const QString& serviceName() const { return serviceName_; }
+    QString objectPath() const { return busObjectPath(serviceName_); }
+
+    // Sends the Broadcast signal; false when the service is not running.
+    bool broadcast(const QString& name, WPARAM wParam, LPARAM lParam);
+
+    QString introspect(const QString& path) const override;
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+
+private:
+    void handlePostMessage(const QDBusMessage& message, const QDBusConnection& connection);
+    void handleCopyData(const QDBusMessage& message, const QDBusConnection& connection);
+
+    const MessageBusPolicy& policy_;
+    QString serviceName_;
+    QDBusConnection connection_;
+    bool objectRegistered_ = false;
+    bool running_ = false;
+    MessageDelivery deliverMessage_;
+    CopyDataDelivery deliverCopyData_;
+};
+
+} // namespace tivrel
