@@ -1,0 +1,19 @@
+#pragma once
+
+// Every data file is replaced whole: the bytes go to a temporary file in the same
+// folder, reach the disk, and only then take the old file's name. A crash or power
+// loss during a save leaves either the old or the new file, never a torn one.
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces the file at path with data. Returns false (and leaves the old file as it
+// was) when the folder is not writable or the disk refuses the data.
+bool WriteFileAtomically(const QString& path, const QByteArray& data);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const QString& path, QByteArray* data);
+
+// Copies source over destination with WriteFileAtomically; false when the source
+// cannot be read or the destination not written.
+bool CopyFileAtomically(const QString& source, const QString& destination);

@@ -1,0 +1,71 @@
+#include "profile/DataFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_folderMutex;
+QString g_dataHomeOverride;
+QString g_defaultDataOverride;
+
+QString WithSlash(QString path) {
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+} // namespace
+
+void SetDataHomeOverride(const QString& folder) {
+    const std::lock_guard<std::mutex> lock(g_folderMutex);
+    g_dataHomeOverride = folder;
+}
+
+QString DataHomeFolder() {
+    {
+        const std::lock_guard<std::mutex> lock(g_folderMutex);
+        if (!g_dataHomeOverride.isEmpty())
+            return WithSlash(g_dataHomeOverride);
+    }
+    return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
+QString ApplicationDataFolder() {
+    const QString folder = DataHomeFolder() + QLatin1String(kProductFolderName) + QLatin1Char('/');
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString DeviceDataFolder(const QString& familyFolder) {
+    const QString folder = ApplicationDataFolder() + familyFolder + QLatin1Char('/');
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString DeviceDataFolder(int familyIndex) {
+    if (familyIndex < 0 || familyIndex >= static_cast<int>(kFamilyFolderNames.size()))
+        return QString();
+    return DeviceDataFolder(QString::fromLatin1(kFamilyFolderNames[familyIndex]));
+}
+
+void SetDefaultDataFolderOverride(const QString& folder) {
+    const std::lock_guard<std::mutex> lock(g_folderMutex);
+    g_defaultDataOverride = folder;
+}
+
+QString DefaultDataFolder() {
+    {
+        const std::lock_guard<std::mutex> lock(g_folderMutex);
+        if (!g_defaultDataOverride.isEmpty())
+            return WithSlash(g_defaultDataOverride);
+    }
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/DefaultData/");
+}
+
+QString FactoryProfilePath(const QString& familyFolder) {
+    return DefaultDataFolder() + familyFolder + QStringLiteral(".Json");
+}
