@@ -2,7 +2,6 @@
 
 #include "platform/DebugLog.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QMetaObject>
 
@@ -41,6 +40,8 @@ void warnAloneOnce(const QString& why) {
 
 void replyVerdict(const QDBusMessage& message, const QDBusConnection& connection,
                   const BusAdmission& admission) {
+    if (!message.isReplyRequired()) // posted without waiting for an answer
+        return;
     switch (admission.verdict) {
     case BusVerdict::Accept:
     case BusVerdict::Ignore:

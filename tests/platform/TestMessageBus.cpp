@@ -181,6 +181,15 @@ TEST_F(MessageBusTest, PostedMessageArrivesWithItsParameters) {
     EXPECT_EQ(posted, expected); // in order
 }
 
+TEST_F(MessageBusTest, PostWithoutWaitingForAnAnswerIsDelivered) {
+    QDBusMessage m = QDBusMessage::createMethodCall(serviceName, busObjectPath(serviceName),
+                                                    serviceName, kBusMethodPostMessage);
+    m << QStringLiteral("Accepted") << uint(9) << qlonglong(10);
+    ASSERT_TRUE(peerConnection.send(m));
+    ASSERT_TRUE(spinUntil([&] { return !posted.empty(); }));
+    EXPECT_EQ(posted.front(), (Posted{kAcceptedNumber, 9, 10}));
+}
+
 TEST_F(MessageBusTest, UnknownAndOwnOnlyNamesAreRefusedWithTheirErrors) {
     const struct {
         const char* name;
