@@ -1,0 +1,89 @@
+#include "FaultPlan.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace tivrel::sim {
+
+namespace {
+constexpr std::array<std::pair<const char*, FaultKind>, 6> kNames{{
+    {"noreply", FaultKind::NoReply},
+    {"wrongcmd", FaultKind::WrongCommand},
+    {"stale", FaultKind::StaleFirst},
+    {"ff", FaultKind::StatusFF},
+    {"fe", FaultKind::StatusFE},
+    {"unplug", FaultKind::Unplug},
+}};
+} // namespace
+
+bool parseFaultKind(const std::string& word, FaultKind& kind) {
+    for (const auto& [name, value] : kNames) {
+        if (word == name) {
+            kind = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* faultKindName(FaultKind kind) {
+    for (const auto& [name, value] : kNames) {
+        if (value == kind)
+            return name;
+    }
+    return "?";
+}
+
+void FaultPlan::add(FaultKind kind, unsigned n, unsigned count) {
+    const std::uint64_t first = counter_ + std::max(1u, n);
+    pending_.push_back(Pending{kind, first, first + std::max(1u, count) - 1});
+}
+
+void FaultPlan::clear() {
+    pending_.clear();
+    latency_ = std::chrono::milliseconds{0};
+}
+
+FaultAction FaultPlan::next() {
+    const std::uint64_t current = ++counter_;
+    FaultAction action;
+    for (const auto& fault : pending_) {
+        if (current < fault.first || current > fault.last)
+            continue;
+        switch (fault.kind) {
+        case FaultKind::NoReply:
+            action.noReply = true;
+            break;
+        case FaultKind::WrongCommand:
+            action.wrongCommand = true;
+            break;
+        case FaultKind::StaleFirst:
+            action.staleFirst = true;
+            break;
+        case FaultKind::StatusFF:
+            action.status = 0xFF;
+            break;
+        case FaultKind::StatusFE:
+            action.status = 0xFE;
+            break;
+        case FaultKind::Unplug:
+            action.unplugAfter = true;
+            break;
+        }
+    }
+    std::erase_if(pending_, [current](const Pending& fault) { return fault.last <= current; });
+    return action;
+}
+
+std::string FaultPlan::describe() const {
+    std::string text = "latency " + std::to_string(latency_.count());
+    for (const auto& fault : pending_) {
+        text += std::string(", ") + faultKindName(fault.kind) + " at " +
+                std::to_string(fault.first > counter_ ? fault.first - counter_ : 1) + " count " +
+                std::to_string(fault.last - std::max(fault.first, counter_ + 1) + 1);
+    }
+    return text;
+}
+
+} // namespace tivrel::sim

@@ -1,0 +1,58 @@
+#include "MouseDevice.h"
+
+#include "MouseModel.h"
+#include "ReportDescriptors.h"
+
+namespace tivrel::sim {
+
+MouseDevice::MouseDevice(MouseModel& model, LinkPath path)
+    : PacketDevice(model.exchange(), kConfigInterface), model_(model), path_(path) {}
+
+UsbIdentity MouseDevice::identity() const {
+    UsbIdentity identity;
+    identity.vendorId = mouse::kVendorId;
+    identity.manufacturer = "KAVRO";
+    if (path_ == LinkPath::Cable) {
+        identity.productId = mouse::kCableProductId;
+        identity.release = mouse::kCableRelease;
+        identity.product = "Dorezed A-20D Ivida";
+    } else {
+        identity.productId = mouse::kReceiverProductId;
+        identity.release = mouse::kReceiverRelease;
+        identity.product = "Dorezed A-20D Ivida 2.4G Receiver";
+    }
+    return identity;
+}
+
+std::vector<HidInterfaceInfo> MouseDevice::interfaces() const {
+    HidInterfaceInfo boot;
+    boot.number = kBootInterface;
+    boot.subClass = 1;
+    boot.protocol = 2;
+    boot.reportDescriptor = bootMouseDescriptor();
+    HidInterfaceInfo config;
+    config.number = kConfigInterface;
+    config.reportDescriptor = configInterfaceDescriptor();
+    return {boot, config};
+}
+
+void MouseDevice::onAttach(SimPort& port) {
+    PacketDevice::onAttach(port);
+    model_.attach(path_, this);
+}
+
+void MouseDevice::onDetach() {
+    model_.detach(path_, this);
+    PacketDevice::onDetach();
+}
+
+bool MouseDevice::sendEvent(std::uint16_t code) {
+    return sendInput(kConfigInterface, {kReportConsumer, static_cast<std::uint8_t>(code & 0xFF),
+                                        static_cast<std::uint8_t>(code >> 8)});
+}
+
+Packet MouseDevice::answer(const Packet& request) {
+    return model_.firmware().answer(request, path_);
+}
+
+} // namespace tivrel::sim

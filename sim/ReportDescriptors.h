@@ -1,0 +1,19 @@
+// Report descriptors of the simulated mouse and its receiver.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tivrel::sim {
+
+// Interface 0: a boot mouse (five buttons, 16-bit X/Y, wheel, pan; no report id).
+const std::vector<std::uint8_t>& bootMouseDescriptor();
+
+// Interface 1: four top-level collections:
+//   1 keyboard (report 1), 2 system control (report 2),
+//   3 consumer control, usage page 0x0C usage 0x01 (report 3): one 16-bit usage
+//     array slot, 0-0x0FFF, which carries media keys and the device event codes,
+//   4 vendor page 0xFF1C usage 0x92 (report 4): 63-byte input and output reports.
+const std::vector<std::uint8_t>& configInterfaceDescriptor();
+
+} // namespace tivrel::sim

@@ -1,0 +1,47 @@
+// One simulated product: a firmware that can appear on one or more USB paths
+// (the mouse by cable and through its receiver). The simulator's registry holds
+// models by name; a new family adds a model, not a branch in the framework.
+#pragma once
+
+#include "FaultPlan.h"
+#include "SimDevice.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tivrel::sim {
+
+using LogSink = std::function<void(const std::string& line)>;
+
+// Exchange settings every device of a model shares.
+struct ExchangeSettings {
+    FaultPlan faults;
+    bool logging = false;
+    LogSink logSink;
+};
+
+class SimModel {
+public:
+    virtual ~SimModel() = default;
+
+    virtual std::string name() const = 0;
+    virtual std::vector<std::string> paths() const = 0;
+    virtual std::unique_ptr<SimDevice> makeDevice(const std::string& path) = 0;
+
+    // Commands of this model ("<verb> <model> <args...>"); nullopt when the verb
+    // is not one of them.
+    virtual std::optional<std::string> command(const std::string& verb,
+                                               const std::vector<std::string>& args) = 0;
+    // One line per model command for "help".
+    virtual std::vector<std::string> commandHelp() const = 0;
+
+    ExchangeSettings& exchange() { return exchange_; }
+
+private:
+    ExchangeSettings exchange_;
+};
+
+} // namespace tivrel::sim

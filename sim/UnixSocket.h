@@ -1,0 +1,15 @@
+// Small helpers for the unix sockets of the simulated nodes and the control line.
+#pragma once
+
+#include <string>
+
+namespace tivrel::sim {
+
+// A non-blocking listening socket bound to `path` (an old socket file there is
+// replaced). Returns -1 and a reason on failure.
+int listenUnixSocket(const std::string& path, int type, std::string* error);
+
+// A blocking client connection, or -1.
+int connectUnixSocket(const std::string& path, int type);
+
+} // namespace tivrel::sim
