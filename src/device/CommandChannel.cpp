@@ -1,0 +1,362 @@
+#include "device/CommandChannel.h"
+
+#include "platform/DebugLog.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace tivrel {
+
+using namespace protocol;
+
+enum class Direction { Read, Write };
+enum class Addressing { Address16, PictureOffset24 };
+
+struct CommandChannel::TransferSpec {
+    BYTE code;
+    Direction direction;
+    bool lighting; // lighting lock instead of the command lock
+    bool stream;   // TransactFast; chunks are dropped while the channel is busy
+    Addressing addressing;
+    DWORD firstChunkPauseMs; // pause after the chunk at offset 0
+};
+
+namespace {
+
+using Spec = CommandChannel::TransferSpec;
+constexpr Spec kReadInfo{CMD_READ_INFO, Direction::Read, false, false, Addressing::Address16, 0};
+constexpr Spec kReadData{CMD_READ_DATA, Direction::Read, false, false, Addressing::Address16, 0};
+constexpr Spec kWriteData{CMD_WRITE_DATA, Direction::Write, false, false, Addressing::Address16, 0};
+constexpr Spec kReadKeys{CMD_READ_KEYS, Direction::Read, false, false, Addressing::Address16, 0};
+constexpr Spec kWriteKeys{CMD_WRITE_KEYS, Direction::Write, false, false, Addressing::Address16, 0};
+constexpr Spec kWriteKeys2{
+    CMD_WRITE_KEYS_2, Direction::Write, false, false, Addressing::Address16, 0};
+constexpr Spec kReadKeyMap{
+    CMD_READ_KEY_MAP, Direction::Read, false, false, Addressing::Address16, 0};
+constexpr Spec kReadColors{CMD_READ_COLORS, Direction::Read,       false,
+                           false,           Addressing::Address16, 0};
+constexpr Spec kWriteColors{
+    CMD_WRITE_COLORS, Direction::Write, true, false, Addressing::Address16, 0};
+constexpr Spec kStreamColors{
+    CMD_STREAM_COLORS, Direction::Write, true, true, Addressing::Address16, 0};
+constexpr Spec kWriteMacros{
+    CMD_WRITE_MACROS, Direction::Write, false, false, Addressing::Address16, 0};
+// The fire-key image moves like every other chunked write: in the path's chunk size (a
+// 56-byte chunk would lose byte 32 to the receiver marker) and under the command lock.
+constexpr Spec kWriteFireKeys{
+    CMD_WRITE_FIRE_KEYS, Direction::Write, false, false, Addressing::Address16, 0};
+constexpr Spec kWritePicture{CMD_WRITE_PICTURE,           Direction::Write,         false, false,
+                             Addressing::PictureOffset24, kPictureFirstChunkPauseMs};
+
+void TracePacket(const char* title, std::span<const BYTE, kPacketSize> bytes) {
+    if (!debugEnabled())
+        return;
+    debugLine(QString::fromUtf8(title));
+    debugLine(PacketTraceLine(bytes.first<kPacketSize / 2>()));
+    debugLine(PacketTraceLine(bytes.last<kPacketSize / 2>()));
+}
+
+ChannelResult StatusResult(const CommandPacket& reply) {
+    if (reply.status == kStatusFailFF)
+        return CH_STATUS_FF;
+    if (reply.status == kStatusFailFE)
+        return CH_STATUS_FE;
+    return CH_OK;
+}
+
+// Counts an exchange as under way for the lifetime of the scope.
+class BusyScope {
+public:
+    explicit BusyScope(std::atomic<int>& count) : count_(count) { count_.fetch_add(1); }
+    ~BusyScope() { count_.fetch_sub(1); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    std::atomic<int>& count_;
+};
+
+} // namespace
+
+CommandChannel::CommandChannel()
+    : sleep_([](DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
+
+CommandChannel::~CommandChannel() {
+    open_.store(false);
+    // The interfaces close themselves, aborting a waiting read or write.
+}
+
+bool CommandChannel::SetBlockLength(unsigned length) {
+    if (length > kMaxBlockLength)
+        return false;
+    blockLength_.store(static_cast<WORD>(length));
+    return true;
+}
+
+void CommandChannel::SelectInterface(int pathKind) {
+    const bool receiver = pathKind == kReceiverPathKind;
+    chunkSize_.store(receiver ? kReceiverChunkSize : kCableChunkSize);
+    receiverPath_.store(receiver);
+}
+
+void CommandChannel::SetSleepFunction(SleepFunction sleep) {
+    sleep_ = std::move(sleep);
+}
+
+void CommandChannel::Pause(DWORD milliseconds) {
+    if (sleep_)
+        sleep_(milliseconds);
+}
+
+// --- One packet ------------------------------------------------------------------------
+
+ChannelResult CommandChannel::Transact(std::span<const BYTE> request, std::span<BYTE> reply,
+                                       DWORD* bytesRead) {
+    return Exchange(request, reply, bytesRead, false);
+}
+
+ChannelResult CommandChannel::TransactFast(std::span<const BYTE> request, std::span<BYTE> reply,
+                                           DWORD* bytesRead) {
+    return Exchange(request, reply, bytesRead, true);
+}
+
+ChannelResult CommandChannel::Exchange(std::span<const BYTE> request, std::span<BYTE> reply,
+                                       DWORD* bytesRead, bool fast) {
+    BusyScope busy(busyCount_);
+    if (bytesRead)
+        *bytesRead = 0;
+    if (!open_.load())
+        return CH_FAIL;
+
+    CommandPacket packet = CommandPacket::FromBytes(request);
+    if (!fast)
+        TracePacket("命令", packet.Bytes());
+
+    CommandPacket answer;
+    DWORD answerLength = 0;
+    ChannelResult result = CH_FAIL;
+    {
+        // Held over the write and the reads together, so that a reply is always read by
+        // the exchange that asked for it, even with a colour stream running beside.
+        std::lock_guard transfer(transferLock_);
+        if (!open_.load())
+            return CH_FAIL;
+        const bool receiver = receiverPath_.load();
+        HidDevice& device = receiver ? receiver_ : cable_;
+        const DWORD timeout = fast ? (receiver ? kReceiverFastTimeoutMs : kCableFastTimeoutMs)
+                                   : (receiver ? kReceiverTimeoutMs : kCableTimeoutMs);
+        if (receiver && !fast) {
+            packet.Bytes()[kReceiverMarkerByte] = kReceiverMarker;
+            device.FlushQueue();
+        }
+        DWORD written = 0;
+        if (device.Write(packet.Bytes().data(), kPacketSize, &written, timeout) != 1)
+            return CH_SEND_FAILED;
+
+        for (int read = 0; read < kMaxReplyReads; ++read) {
+            answer = CommandPacket{};
+            if (device.Read(answer.Bytes().data(), kPacketSize, &answerLength, timeout) != 1) {
+                answerLength = 0;
+                result = CH_FAIL;
+                break;
+            }
+            if (answer.command == packet.command) {
+                result = CH_OK;
+                break;
+            }
+            if (receiver && answer.command == kNoLinkReply) {
+                result = CH_NO_LINK;
+                break;
+            }
+            // A reply to some other request: not ours, even when it was the last read.
+            result = CH_FAIL;
+        }
+    }
+
+    if (!fast)
+        TracePacket("返回", answer.Bytes());
+    const std::size_t copied = std::min<std::size_t>(reply.size(), kPacketSize);
+    std::memcpy(reply.data(), answer.Bytes().data(), copied);
+    if (bytesRead)
+        *bytesRead = static_cast<DWORD>(std::min<std::size_t>(answerLength, copied));
+    return result;
+}
+
+// --- Single packets --------------------------------------------------------------------
+
+ChannelResult CommandChannel::SinglePacket(CommandPacket& packet, CommandPacket& reply) {
+    packet.UpdateChecksum();
+    ChannelResult result;
+    {
+        std::lock_guard lock(commandLock_);
+        result = Transact(packet.Bytes(), reply.Bytes());
+    }
+    return result == CH_OK ? StatusResult(reply) : result;
+}
+
+ChannelResult CommandChannel::ConfigBegin() {
+    CommandPacket packet = CommandPacket::Make(CMD_CONFIG_BEGIN);
+    CommandPacket reply;
+    return SinglePacket(packet, reply);
+}
+
+ChannelResult CommandChannel::ConfigEnd() {
+    CommandPacket packet = CommandPacket::Make(CMD_CONFIG_END);
+    CommandPacket reply;
+    Pause(kConfigEndPauseMs);
+    return SinglePacket(packet, reply);
+}
+
+ChannelResult CommandChannel::LightControl() {
+    CommandPacket packet = CommandPacket::Make(CMD_LIGHT_CONTROL);
+    CommandPacket reply;
+    return SinglePacket(packet, reply);
+}
+
+ChannelResult CommandChannel::ReadStatus(std::span<BYTE> status, WORD address) {
+    // The reply carries at most 56 bytes after its header.
+    if (status.size() > kMaxPayload)
+        return CH_FAIL;
+    CommandPacket packet = CommandPacket::Make(CMD_READ_STATUS);
+    packet.length = static_cast<BYTE>(status.size());
+    packet.SetAddress(address);
+    CommandPacket reply;
+    const ChannelResult result = SinglePacket(packet, reply);
+    if (result == CH_OK && !status.empty())
+        std::memcpy(status.data(), reply.payload.data(), status.size());
+    return result;
+}
+
+bool CommandChannel::LinkQuery() {
+    if (!receiverPath_.load())
+        return true;
+    CommandPacket packet = CommandPacket::Make(CMD_LINK_QUERY);
+    CommandPacket reply;
+    return SinglePacket(packet, reply) == CH_OK &&
+           (reply.payload[0] == kLinkedFlag || reply.payload[1] == kLinkedFlag);
+}
+
+// --- Chunked transfers -----------------------------------------------------------------
+
+ChannelResult CommandChannel::TransferChunk(const TransferSpec& spec, const CommandPacket& packet,
+                                            CommandPacket& reply) {
+    if (spec.stream) {
+        // Live colours are worth nothing late: drop the chunk rather than wait.
+        if (IsBusy()) {
+            TIVREL_DEBUG(QStringLiteral("放弃灯光数据"));
+            return CH_OK;
+        }
+        std::lock_guard lock(lightingLock_);
+        return TransactFast(packet.Bytes(), reply.Bytes());
+    }
+    std::lock_guard lock(spec.lighting ? lightingLock_ : commandLock_);
+    return Transact(packet.Bytes(), reply.Bytes());
+}
+
+ChannelResult CommandChannel::Transfer(const TransferSpec& spec, std::span<const BYTE> source,
+                                       std::span<BYTE> destination, std::size_t total, DWORD base) {
+    CommandPacket packet = CommandPacket::Make(spec.code);
+    std::size_t offset = 0;
+    while (offset < total) {
+        const std::size_t chunk = std::min<std::size_t>(ChunkSize(), total - offset);
+        packet.length = static_cast<BYTE>(chunk);
+        if (spec.addressing == Addressing::PictureOffset24)
+            packet.SetPictureOffset(static_cast<DWORD>(offset));
+        else
+            packet.SetAddress(base + static_cast<DWORD>(offset));
+        if (spec.direction == Direction::Write)
+            packet.SetPayload(source.subspan(offset, chunk));
+        packet.UpdateChecksum();
+
+        CommandPacket reply;
+        const ChannelResult result = TransferChunk(spec, packet, reply);
+        if (result != CH_OK)
+            return result;
+        if (const ChannelResult status = StatusResult(reply); status != CH_OK)
+            return status;
+        if (spec.direction == Direction::Read)
+            std::memcpy(destination.data() + offset, reply.payload.data(), chunk);
+        if (spec.firstChunkPauseMs > 0 && offset == 0)
+            Pause(spec.firstChunkPauseMs);
+        offset += chunk;
+    }
+    return CH_OK;
+}
+
+ChannelResult CommandChannel::ReadTransfer(const TransferSpec& spec, std::span<BYTE> data,
+                                           std::size_t total, DWORD base) {
+    if (data.size() < total)
+        return CH_FAIL;
+    return Transfer(spec, {}, data, total, base);
+}
+
+ChannelResult CommandChannel::WriteTransfer(const TransferSpec& spec, std::span<const BYTE> data,
+                                            std::size_t total, DWORD base) {
+    if (data.size() < total)
+        return CH_FAIL;
+    return Transfer(spec, data, {}, total, base);
+}
+
+ChannelResult CommandChannel::ReadInfo(std::span<BYTE> info) {
+    return ReadTransfer(kReadInfo, info, kInfoBlockSize, 0);
+}
+
+ChannelResult CommandChannel::ReadData(std::span<BYTE> data, WORD address) {
+    return ReadTransfer(kReadData, data, data.size(), address);
+}
+
+ChannelResult CommandChannel::WriteData(std::span<const BYTE> data, WORD address) {
+    return WriteTransfer(kWriteData, data, data.size(), address);
+}
+
+ChannelResult CommandChannel::ReadKeys(std::span<BYTE> table) {
+    return ReadTransfer(kReadKeys, table, BlockLength(), 0);
+}
+
+ChannelResult CommandChannel::WriteKeyTable(const TransferSpec& spec, std::span<const BYTE> table,
+                                            int bank) {
+    if (bank != 0)
+        return CH_BAD_BANK;
+    return WriteTransfer(spec, table, BlockLength(), static_cast<DWORD>(bank) * kKeyBankSize);
+}
+
+ChannelResult CommandChannel::WriteKeys(std::span<const BYTE> table, int bank) {
+    return WriteKeyTable(kWriteKeys, table, bank);
+}
+
+ChannelResult CommandChannel::WriteKeys2(std::span<const BYTE> table, int bank) {
+    return WriteKeyTable(kWriteKeys2, table, bank);
+}
+
+ChannelResult CommandChannel::ReadKeyMap(std::span<BYTE> map) {
+    return ReadTransfer(kReadKeyMap, map, BlockLength() / 3u, 0);
+}
+
+ChannelResult CommandChannel::ReadColors(std::span<BYTE> colors, DWORD bank, DWORD bankSize) {
+    return ReadTransfer(kReadColors, colors, colors.size(), bank * bankSize);
+}
+
+ChannelResult CommandChannel::WriteColors(std::span<const BYTE> colors, DWORD bank,
+                                          DWORD bankSize) {
+    return WriteTransfer(kWriteColors, colors, colors.size(), bank * bankSize);
+}
+
+ChannelResult CommandChannel::StreamColors(std::span<const BYTE> colors) {
+    return WriteTransfer(kStreamColors, colors, colors.size(), 0);
+}
+
+ChannelResult CommandChannel::WriteMacros(std::span<const BYTE> image) {
+    return WriteTransfer(kWriteMacros, image, image.size(), 0);
+}
+
+ChannelResult CommandChannel::WriteFireKeys(std::span<const BYTE> image) {
+    return WriteTransfer(kWriteFireKeys, image, image.size(), 0);
+}
+
+ChannelResult CommandChannel::WritePicture(std::span<const BYTE> picture) {
+    return WriteTransfer(kWritePicture, picture, picture.size(), 0);
+}
+
+} // namespace tivrel
