@@ -25,6 +25,9 @@ Json::Value JsonFromBytes(const QByteArray& bytes);
 const Json::Value& JsonAt(const Json::Value& value, const char* key);
 // Element i of an array, or null.
 const Json::Value& JsonAt(const Json::Value& value, Json::ArrayIndex i);
+inline const Json::Value& JsonAt(const Json::Value& value, int i) {
+    return JsonAt(value, static_cast<Json::ArrayIndex>(i < 0 ? Json::Value::maxUInt : i));
+}
 // Number of elements of an array; 0 for anything else.
 Json::ArrayIndex JsonCount(const Json::Value& value);
 
@@ -33,6 +36,10 @@ Json::Value& JsonSlot(Json::Value& value, const char* key);
 // Element i of value for writing; value becomes an array when it is not one and grows
 // to i + 1 elements.
 Json::Value& JsonSlot(Json::Value& value, Json::ArrayIndex i);
+
+inline Json::Value& JsonSlot(Json::Value& value, int i) {
+    return JsonSlot(value, static_cast<Json::ArrayIndex>(i < 0 ? 0 : i));
+}
 
 // An unsigned number (negative and fractional numbers are cut to 32 bits, booleans
 // read as 0 or 1); fallback for anything that is not a number.

@@ -1,0 +1,60 @@
+// A writer killed in the middle of saving never leaves a torn profile behind.
+
+#include "profile/AtomicFile.h"
+#include "profile/JsonFile.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A profile of a few megabytes, so that a save takes long enough to be interrupted.
+QByteArray LargeProfile(const char* name) {
+    Json::Value doc(Json::objectValue);
+    doc["profilename"] = name;
+    doc["profileUUID"] = "2024_01_01_00_00_00_000";
+    Json::Value& groups = doc["Device"][0]["CustomLightMode"]["LightColorInfo"];
+    for (Json::ArrayIndex g = 0; g < 60; ++g)
+        for (Json::ArrayIndex k = 0; k < 170; ++k) {
+            Json::Value& key = groups[g][k];
+            key["Red"] = g;
+            key["Green"] = k;
+            key["Blue"] = 7;
+            key["Alpha"] = 255;
+        }
+    return JsonToBytes(doc);
+}
+
+} // namespace
+
+TEST(AtomicSave, KilledWriterLeavesOldOrNewProfile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("profile.Json"));
+    const QByteArray first = LargeProfile("first");
+    const QByteArray second = LargeProfile("second");
+    ASSERT_TRUE(WriteFileAtomically(path, first));
+
+    for (int round = 0; round < 25; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i)
+                WriteFileAtomically(path, i % 2 ? first : second);
+        }
+        usleep(1000 + QRandomGenerator::global()->bounded(40000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        const Json::Value doc = ReadJsonFile(path);
+        ASSERT_TRUE(doc.isObject()) << "round " << round;
+        const std::string name = doc["profilename"].asString();
+        EXPECT_TRUE(name == "first" || name == "second") << name;
+        EXPECT_EQ(JsonToBytes(doc), name == "first" ? first : second);
+    }
+}
