@@ -37,18 +37,18 @@ bool HidrawNode::open(std::string* error) {
 }
 
 void HidrawNode::close() {
-    for (int fd : clients_) {
-        loop_.unwatch(fd);
-        ::shutdown(fd, SHUT_RDWR);
-        ::close(fd);
-    }
-    clients_.clear();
     if (listenFd_ >= 0) {
         loop_.unwatch(listenFd_);
         ::close(listenFd_);
         listenFd_ = -1;
         ::unlink(path_.c_str());
     }
+    for (int fd : clients_) {
+        loop_.unwatch(fd);
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+    clients_.clear();
 }
 
 void HidrawNode::broadcast(std::span<const std::uint8_t> report) {

@@ -24,7 +24,7 @@ public:
     HidrawNode& operator=(const HidrawNode&) = delete;
 
     bool open(std::string* error);
-    // Hangs up every client and removes the socket file.
+    // Removes the socket file, then hangs up every client.
     void close();
 
     void broadcast(std::span<const std::uint8_t> report);

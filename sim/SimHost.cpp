@@ -123,7 +123,6 @@ bool SimHost::unplug(DeviceId id) {
         return false;
     Plugged plugged = std::move(it->second);
     devices_.erase(it);
-    // Clients see the hang-up before the node and its sysfs entries vanish.
     removeNodes(plugged);
     if (plugged.device)
         plugged.device->onDetach();
@@ -131,14 +130,18 @@ bool SimHost::unplug(DeviceId id) {
 }
 
 void SimHost::removeNodes(Plugged& plugged) {
+    // As in the kernel, the entries are gone by the time the clients are woken
+    // with the hang-up.
     for (auto& node : plugged.nodes) {
-        if (node.socket)
-            node.socket->close();
         if (node.hidrawNumber >= 0 && tree_)
             tree_->removeHidraw(node.hidrawNumber);
     }
     if (tree_)
         tree_->removeUsbDevice(plugged.usbPort);
+    for (auto& node : plugged.nodes) {
+        if (node.socket)
+            node.socket->close();
+    }
     plugged.nodes.clear();
 }
 
