@@ -1,0 +1,122 @@
+#include "profile/ProfileListFile.h"
+
+#include "profile/JsonFile.h"
+#include "profile/TimestampId.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kProfileSuffix = QStringLiteral(".Json");
+
+} // namespace
+
+ProfileListFile::ProfileListFile(QString folder, QString factoryPath)
+    : m_folder(std::move(folder)), m_factoryPath(std::move(factoryPath)) {
+    if (!m_folder.isEmpty() && !m_folder.endsWith(QLatin1Char('/')))
+        m_folder += QLatin1Char('/');
+}
+
+QList<ProfileListEntry> ProfileListFile::Entries() const {
+    const Json::Value list = ReadJsonFile(Path());
+    const Json::Value& profiles = JsonAt(list, "profilelist");
+    QList<ProfileListEntry> entries;
+    for (Json::ArrayIndex i = 0; i < JsonCount(profiles); ++i)
+        entries.append({JsonText(JsonAt(profiles[i], "profilename")),
+                        JsonText(JsonAt(profiles[i], "profileUUID"))});
+    return entries;
+}
+
+bool ProfileListFile::WriteList(const QList<ProfileListEntry>& entries, int selected) const {
+    Json::Value list(Json::objectValue);
+    Json::Value& profiles = list["profilelist"] = Json::Value(Json::arrayValue);
+    for (const ProfileListEntry& e : entries) {
+        Json::Value entry(Json::objectValue);
+        entry["profilename"] = JsonString(e.name);
+        entry["profileUUID"] = JsonString(e.id);
+        entry["profileislink"] = 0;
+        entry["profilelinkmame"] = "";
+        profiles.append(entry);
+    }
+    list["profileselect"] = selected < 0 ? 0 : selected;
+    return WriteJsonFile(Path(), list);
+}
+
+QList<ProfileListEntry> ProfileListFile::Load() {
+    QList<ProfileListEntry> entries = Entries();
+    if (!entries.isEmpty())
+        return entries;
+    // The list is written first; the profile file follows it.
+    const QString id = MakeTimestampId(m_folder, kProfileSuffix);
+    entries.append({QStringLiteral("Profile1"), id});
+    WriteList(entries, 0);
+    Json::Value profile = ReadJsonFile(m_factoryPath);
+    if (!profile.isObject())
+        profile = Json::Value(Json::objectValue);
+    profile["profilename"] = "Profile1";
+    profile["profileUUID"] = JsonString(id);
+    WriteJsonFile(ProfilePathOf(id), profile);
+    return entries;
+}
+
+int ProfileListFile::Selected() const {
+    const Json::Value list = ReadJsonFile(Path());
+    const int count = static_cast<int>(JsonCount(JsonAt(list, "profilelist")));
+    const int selected = static_cast<int>(JsonUInt(JsonAt(list, "profileselect")));
+    return selected < count ? selected : 0;
+}
+
+QString ProfileListFile::Select(int i) {
+    const QList<ProfileListEntry> entries = Entries();
+    if (i < 0 || i >= entries.size())
+        return QString();
+    WriteList(entries, i);
+    return entries[i].id;
+}
+
+QString ProfileListFile::ProfilePathOf(const QString& id) const {
+    return IdFilePath(m_folder, id, kProfileSuffix);
+}
+
+QString ProfileListFile::ProfilePath(int i) const {
+    const QList<ProfileListEntry> entries = Entries();
+    if (i < 0 || i >= entries.size())
+        return QString();
+    return ProfilePathOf(entries[i].id);
+}
+
+QString ProfileListFile::Append(const QString& name, const Json::Value& document) {
+    QList<ProfileListEntry> entries = Entries();
+    if (entries.size() >= kMaxProfiles)
+        return QString();
+    const QString id = MakeTimestampId([&](const QString& candidate) {
+        if (QFileInfo::exists(m_folder + candidate + kProfileSuffix))
+            return true;
+        for (const ProfileListEntry& e : entries)
+            if (e.id == candidate)
+                return true;
+        return false;
+    });
+    Json::Value profile = document.isNull() ? ReadJsonFile(m_factoryPath) : document;
+    if (!profile.isObject())
+        profile = Json::Value(Json::objectValue);
+    profile["profilename"] = JsonString(name);
+    profile["profileUUID"] = JsonString(id);
+    const int selected = Selected();
+    entries.append({name, id});
+    if (!WriteList(entries, selected) || !WriteJsonFile(ProfilePathOf(id), profile))
+        return QString();
+    return id;
+}
+
+bool ProfileListFile::Remove(int i) {
+    QList<ProfileListEntry> entries = Entries();
+    if (i < 0 || i >= entries.size() || entries.size() < 2)
+        return false;
+    const QString path = ProfilePathOf(entries[i].id);
+    if (!path.isEmpty())
+        QFile::remove(path);
+    entries.removeAt(i);
+    return WriteList(entries, i > 0 ? i - 1 : 0);
+}

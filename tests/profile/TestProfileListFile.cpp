@@ -1,0 +1,97 @@
+// The list of a device's profiles and the files it names.
+
+#include "profile/JsonFile.h"
+#include "profile/ProfileListFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ProfileListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = root.filePath(QStringLiteral("data/mouse/"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        factory = root.filePath(QStringLiteral("factory.Json"));
+        Json::Value f(Json::objectValue);
+        f["profilename"] = "factory";
+        f["Device"][0]["LightInfo"]["Red"] = 9;
+        ASSERT_TRUE(WriteJsonFile(factory, f));
+    }
+    void WriteList(const QByteArray& text) {
+        QFile f(folder + QStringLiteral("ProfileList.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QTemporaryDir root;
+    QString folder;
+    QString factory;
+};
+
+} // namespace
+
+TEST_F(ProfileListTest, MissingBrokenOrEmptyListIsRebuilt) {
+    for (const QByteArray& text :
+         {QByteArray(), QByteArray("{\"profilelist\": []}"), QByteArray("garbage")}) {
+        if (!text.isNull())
+            WriteList(text);
+        ProfileListFile list(folder, factory);
+        const QList<ProfileListEntry> entries = list.Load();
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries[0].name, QStringLiteral("Profile1"));
+        EXPECT_EQ(list.Selected(), 0);
+        const Json::Value profile = ReadJsonFile(list.ProfilePath(0));
+        EXPECT_EQ(profile["profilename"].asString(), "Profile1");
+        EXPECT_EQ(JsonText(profile["profileUUID"]), entries[0].id);
+        EXPECT_EQ(profile["Device"][0]["LightInfo"]["Red"].asInt(), 9);
+        const Json::Value stored = ReadJsonFile(list.Path());
+        EXPECT_EQ(stored["profilelist"][0]["profileislink"].asInt(), 0);
+        EXPECT_EQ(stored["profilelist"][0]["profilelinkmame"].asString(), "");
+        QFile::remove(list.Path());
+    }
+}
+
+TEST_F(ProfileListTest, AppendSelectRemove) {
+    ProfileListFile list(folder, factory);
+    list.Load();
+    const QString a = list.Append(QStringLiteral("profile2"));
+    const QString b = list.Append(QStringLiteral("配置"));
+    ASSERT_FALSE(a.isEmpty());
+    ASSERT_FALSE(b.isEmpty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(list.Select(2), b);
+    EXPECT_EQ(list.Selected(), 2);
+    EXPECT_EQ(JsonText(ReadJsonFile(list.ProfilePath(2))["profilename"]), QStringLiteral("配置"));
+    ASSERT_TRUE(list.Remove(2));
+    EXPECT_FALSE(QFile::exists(folder + b + QStringLiteral(".Json")));
+    EXPECT_EQ(list.Selected(), 1);
+    ASSERT_TRUE(list.Remove(0));
+    EXPECT_FALSE(list.Remove(0)); // the last profile stays
+    EXPECT_TRUE(list.Select(5).isEmpty());
+}
+
+TEST_F(ProfileListTest, FiftyProfilesAtMost) {
+    ProfileListFile list(folder, factory);
+    list.Load();
+    for (int i = 1; i < 50; ++i)
+        ASSERT_FALSE(list.Append(QStringLiteral("p%1").arg(i)).isEmpty());
+    EXPECT_TRUE(list.Append(QStringLiteral("one too many")).isEmpty());
+    EXPECT_EQ(list.Load().size(), 50);
+}
+
+TEST_F(ProfileListTest, IdsOutsideTheFolderLeadNowhere) {
+    const QString victim = root.filePath(QStringLiteral("x.Json"));
+    ASSERT_TRUE(WriteJsonFile(victim, Json::Value("keep")));
+    WriteList(R"({"profilelist": [
+        {"profilename": "a", "profileUUID": "../../x"},
+        {"profilename": "b", "profileUUID": "2024_01_01_00_00_00_000"}], "profileselect": 0})");
+    ProfileListFile list(folder, factory);
+    ASSERT_EQ(list.Load().size(), 2);
+    EXPECT_TRUE(list.ProfilePath(0).isEmpty());
+    EXPECT_EQ(list.ProfilePath(1), folder + QStringLiteral("2024_01_01_00_00_00_000.Json"));
+    ASSERT_TRUE(list.Remove(0));
+    EXPECT_EQ(ReadJsonFile(victim).asString(), "keep");
+}
