@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <poll.h>
 #include <set>
@@ -75,6 +76,23 @@ QString buildPath(const QString& root, const HidrawNodeInfo& info, int collectio
     if (collection > 0)
         path += QStringLiteral("&col%1").arg(collection, 2, 16, QLatin1Char('0'));
     return path;
+}
+
+// One path per top-level collection of a node ("&col" only when there are several).
+QStringList pathsOfNode(const QString& root, const QString& name) {
+    HidrawNodeInfo info;
+    if (!HidrawSysfs::ReadNode(root, name, &info))
+        return {}; // vanished between listing and reading
+    ReportDescriptorParser parser;
+    const std::size_t collections = info.haveDescriptor && parser.parse(info.reportDescriptor)
+                                        ? parser.collections().size()
+                                        : 0;
+    if (collections <= 1)
+        return {buildPath(root, info, 0)};
+    QStringList paths;
+    for (std::size_t c = 1; c <= collections; ++c)
+        paths.push_back(buildPath(root, info, static_cast<int>(c)));
+    return paths;
 }
 
 // Says once per node and process why a device cannot be used, with the fix.
@@ -175,6 +193,9 @@ struct HidDevice::Private {
     // Path list and its cursor.
     QStringList paths;
     int cursor = 0;
+    // Paths per node connection, so that a scan every 100 ms reads and parses
+    // only the nodes that are new since the last one.
+    std::map<QString, QStringList> nodePaths;
 
     // The last open's options and what it found.
     QString path;
@@ -299,21 +320,17 @@ bool HidDevice::Enumerate() {
         return false;
     }
     QStringList paths;
+    std::map<QString, QStringList> seen;
     for (const QString& name : names) {
-        HidrawNodeInfo info;
-        if (!HidrawSysfs::ReadNode(root, name, &info))
-            continue; // vanished between listing and reading
-        ReportDescriptorParser parser;
-        const std::size_t collections = info.haveDescriptor && parser.parse(info.reportDescriptor)
-                                            ? parser.collections().size()
-                                            : 0;
-        if (collections <= 1) {
-            paths.push_back(buildPath(root, info, 0));
-            continue;
-        }
-        for (std::size_t c = 1; c <= collections; ++c)
-            paths.push_back(buildPath(root, info, static_cast<int>(c)));
+        const QString key = HidrawSysfs::NodeKey(root, name);
+        const auto cached = key.isEmpty() ? d->nodePaths.end() : d->nodePaths.find(key);
+        QStringList nodePaths =
+            cached != d->nodePaths.end() ? cached->second : pathsOfNode(root, name);
+        paths += nodePaths;
+        if (!key.isEmpty())
+            seen.emplace(key, std::move(nodePaths));
     }
+    d->nodePaths = std::move(seen);
     d->paths = std::move(paths);
     d->cursor = 0;
     return true;

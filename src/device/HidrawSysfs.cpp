@@ -130,6 +130,18 @@ bool ReadNode(const QString& root, const QString& name, HidrawNodeInfo* info) {
     return true;
 }
 
+QString NodeKey(const QString& root, const QString& name) {
+    std::error_code ec;
+    const fs::path hidDir = fs::canonical(classDir(root) / toPath(name) / "device", ec);
+    if (ec)
+        return {};
+    const auto changed = fs::last_write_time(hidDir / "report_descriptor", ec);
+    if (ec)
+        return {};
+    return name + QLatin1Char('|') + QString::fromStdString(hidDir.string()) + QLatin1Char('|') +
+           QString::number(static_cast<qint64>(changed.time_since_epoch().count()));
+}
+
 QString NodePath(const QString& root, const QString& name) {
     QString base = root;
     while (base.endsWith(QLatin1Char('/')))

@@ -30,6 +30,10 @@ bool ListNodes(const QString& root, std::vector<QString>* names, QString* error)
 // Reads one node's facts; false when its sysfs entry is missing.
 bool ReadNode(const QString& root, const QString& name, HidrawNodeInfo* info);
 
+// Names one connection of a node: the HID device folder (the kernel numbers it
+// anew on every plug) and its descriptor's change time. Empty when unreadable.
+QString NodeKey(const QString& root, const QString& name);
+
 // "<root>/dev/<name>"
 QString NodePath(const QString& root, const QString& name);
 

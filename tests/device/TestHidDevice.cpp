@@ -143,6 +143,23 @@ TEST_F(HidDeviceTest, ManyNodesEnumerateInNumericOrderWithoutLoss) {
                                               .constData()));
 }
 
+TEST_F(HidDeviceTest, RepeatedEnumerationFollowsNodesComingAndGoing) {
+    tree.addNode(0, mouseSpec(kCable));
+    HidDevice hid;
+    ASSERT_TRUE(hid.Enumerate());
+    EXPECT_EQ(hid.PathCount(), 4);
+    tree.removeNode(0);
+    ASSERT_TRUE(hid.Enumerate());
+    EXPECT_EQ(hid.PathCount(), 0);
+    NodeSpec other;
+    other.vendorId = 0x046D;
+    other.productId = 0xC52B;
+    other.descriptor = fakehid::plainMouse();
+    tree.addNode(0, other); // the same node number, now another device
+    ASSERT_TRUE(hid.Enumerate());
+    EXPECT_EQ(hid.Paths(), QStringList{path(0, "vid_046d&pid_c52b&mi_01")});
+}
+
 TEST_F(HidDeviceTest, MissingHidrawFolderMeansNoDevices) {
     HidDevice hid;
     EXPECT_TRUE(hid.Enumerate());
