@@ -1,0 +1,382 @@
+#include "uikit/CListUI.h"
+
+#include "uikit/CPaintManagerUI.h"
+#include "uikit/CRenderEngine.h"
+#include "uikit/UIAttributes.h"
+
+#include <QHash>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <functional>
+
+namespace {
+
+bool HasAlpha(UIColor c) {
+    return (c & 0xFF000000u) != 0;
+}
+
+// Row background from the owner's look: selected, hot, normal; then the separator line.
+void PaintRowBackground(QPainter& p, const QRect& rc, const IListItemUI& item, bool hot,
+                        bool enabled) {
+    IListOwnerUI* owner = item.GetOwner();
+    if (!owner)
+        return;
+    const TListInfoUI* info = owner->GetListInfo();
+    UIColor color = info->dwBkColor;
+    if (item.IsItemSelected() && HasAlpha(info->dwSelectedBkColor))
+        color = info->dwSelectedBkColor;
+    else if (hot && enabled && HasAlpha(info->dwHotBkColor))
+        color = info->dwHotBkColor;
+    CRenderEngine::DrawColor(p, rc, color);
+    if (HasAlpha(info->dwLineColor))
+        CRenderEngine::DrawLine(p, rc.bottomLeft(), rc.bottomRight(), 1, info->dwLineColor);
+}
+
+void PressRow(IListItemUI& item, QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && item.GetOwner())
+        item.GetOwner()->OnItemPressed(item.GetIndex(),
+                                       event->modifiers().testFlag(Qt::ControlModifier));
+}
+
+using InfoSetter = std::function<void(TListInfoUI&, const QString&)>;
+
+InfoSetter ColorField(UIColor TListInfoUI::*field) {
+    return [field](TListInfoUI& info, const QString& v) {
+        UIColor c = 0;
+        if (CControlUI::ParseColor(v, &c))
+            info.*field = c;
+    };
+}
+
+const QHash<QString, InfoSetter>& InfoSetters() {
+    static const QHash<QString, InfoSetter> setters = {
+        {QStringLiteral("itemfont"), [](TListInfoUI& i, const QString& v) { i.nFont = v.toInt(); }},
+        {QStringLiteral("itemheight"),
+         [](TListInfoUI& i, const QString& v) { i.nItemHeight = v.toInt(); }},
+        {QStringLiteral("itemalign"),
+         [](TListInfoUI& i, const QString& v) {
+             i.uTextStyle = static_cast<int>(UIAttr::ParseAlign(v) | Qt::AlignVCenter);
+         }},
+        {QStringLiteral("itemtextpadding"),
+         [](TListInfoUI& i, const QString& v) { i.rcTextPadding = UIAttr::ParseMargins(v); }},
+        {QStringLiteral("itemtextcolor"), ColorField(&TListInfoUI::dwTextColor)},
+        {QStringLiteral("itembkcolor"), ColorField(&TListInfoUI::dwBkColor)},
+        {QStringLiteral("itemselectedtextcolor"), ColorField(&TListInfoUI::dwSelectedTextColor)},
+        {QStringLiteral("itemselectedbkcolor"), ColorField(&TListInfoUI::dwSelectedBkColor)},
+        {QStringLiteral("itemhottextcolor"), ColorField(&TListInfoUI::dwHotTextColor)},
+        {QStringLiteral("itemhotbkcolor"), ColorField(&TListInfoUI::dwHotBkColor)},
+        {QStringLiteral("itemdisabledtextcolor"), ColorField(&TListInfoUI::dwDisabledTextColor)},
+        {QStringLiteral("itemlinecolor"), ColorField(&TListInfoUI::dwLineColor)},
+        {QStringLiteral("itemhotimage"), [](TListInfoUI& i, const QString& v) { i.sHotImage = v; }},
+        {QStringLiteral("itemselectedimage"),
+         [](TListInfoUI& i, const QString& v) { i.sSelectedImage = v; }},
+    };
+    return setters;
+}
+
+} // namespace
+
+// --- CListLabelElementUI ---------------------------------------------------
+
+CListLabelElementUI::CListLabelElementUI(QWidget* parent) : CControlUI(parent) {
+    m_bTrackMouse = true;
+}
+
+void CListLabelElementUI::SetItemSelected(bool selected) {
+    IListItemUI::SetItemSelected(selected);
+    update();
+}
+
+void CListLabelElementUI::SetText(const QString& text) {
+    CControlUI::SetText(text);
+    if (GetOwner())
+        GetOwner()->OnItemChanged(this);
+}
+
+void CListLabelElementUI::RetranslateText() {
+    CControlUI::RetranslateText();
+    if (GetOwner() && IsResourceText())
+        GetOwner()->OnItemChanged(this);
+}
+
+bool CListLabelElementUI::Activate() {
+    if (!CControlUI::Activate())
+        return false;
+    SendNotify(DUI_MSGTYPE_ITEMACTIVATE);
+    return true;
+}
+
+void CListLabelElementUI::mousePressEvent(QMouseEvent* event) {
+    CControlUI::mousePressEvent(event);
+    if (IsEnabled())
+        PressRow(*this, event);
+}
+
+void CListLabelElementUI::mouseReleaseEvent(QMouseEvent* event) {
+    const bool wasPushed = IsPushed();
+    CControlUI::mouseReleaseEvent(event);
+    if (wasPushed && IsEnabled())
+        SendNotify(DUI_MSGTYPE_ITEMCLICK);
+}
+
+void CListLabelElementUI::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && IsEnabled())
+        Activate();
+}
+
+void CListLabelElementUI::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        Activate();
+    else
+        CControlUI::keyPressEvent(event);
+}
+
+void CListLabelElementUI::PaintBkColor(QPainter& painter) {
+    CControlUI::PaintBkColor(painter);
+    PaintRowBackground(painter, rect(), *this, IsHot(), IsEnabled());
+}
+
+void CListLabelElementUI::PaintText(QPainter& painter) {
+    IListOwnerUI* owner = GetOwner();
+    if (!owner)
+        return;
+    const TListInfoUI* info = owner->GetListInfo();
+    UIColor color = HasAlpha(GetTextColor()) ? GetTextColor() : info->dwTextColor;
+    if (!HasAlpha(color))
+        color = palette().color(QPalette::WindowText).rgba();
+    if (IsItemSelected() && HasAlpha(info->dwSelectedTextColor))
+        color = info->dwSelectedTextColor;
+    else if (IsHot() && HasAlpha(info->dwHotTextColor))
+        color = info->dwHotTextColor;
+    if (!IsEnabled() && HasAlpha(info->dwDisabledTextColor))
+        color = info->dwDisabledTextColor;
+    CPaintManagerUI* pm = GetManager();
+    const QMargins pad = pm ? pm->GetDPIObj()->Scale(info->rcTextPadding) : info->rcTextPadding;
+    CRenderEngine::DrawTextW(painter, pm, rect().marginsRemoved(pad), GetText(), color,
+                             GetFont() >= 0 ? GetFont() : info->nFont, info->uTextStyle);
+}
+
+// --- CListContainerElementUI -----------------------------------------------
+
+CListContainerElementUI::CListContainerElementUI(QWidget* parent) : CHorizontalLayoutUI(parent) {
+    m_bTrackMouse = true;
+}
+
+void CListContainerElementUI::SetItemSelected(bool selected) {
+    IListItemUI::SetItemSelected(selected);
+    update();
+}
+
+bool CListContainerElementUI::Activate() {
+    if (!CHorizontalLayoutUI::Activate())
+        return false;
+    SendNotify(DUI_MSGTYPE_ITEMACTIVATE);
+    return true;
+}
+
+void CListContainerElementUI::mousePressEvent(QMouseEvent* event) {
+    CHorizontalLayoutUI::mousePressEvent(event);
+    if (IsEnabled())
+        PressRow(*this, event);
+}
+
+void CListContainerElementUI::mouseReleaseEvent(QMouseEvent* event) {
+    const bool wasPushed = IsPushed();
+    CHorizontalLayoutUI::mouseReleaseEvent(event);
+    if (wasPushed && IsEnabled())
+        SendNotify(DUI_MSGTYPE_ITEMCLICK);
+}
+
+void CListContainerElementUI::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && IsEnabled())
+        Activate();
+}
+
+void CListContainerElementUI::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        Activate();
+    else
+        CHorizontalLayoutUI::keyPressEvent(event);
+}
+
+void CListContainerElementUI::PaintBkColor(QPainter& painter) {
+    CHorizontalLayoutUI::PaintBkColor(painter);
+    PaintRowBackground(painter, rect(), *this, IsHot(), IsEnabled());
+}
+
+// --- CListUI -----------------------------------------------------------------
+
+CListUI::CListUI(QWidget* parent)
+    : CContainerUI(parent), m_pBody(new CVerticalLayoutUI), m_pScroll(new QScrollArea(this)) {
+    m_pScroll->setFrameShape(QFrame::NoFrame);
+    m_pScroll->setWidgetResizable(false);
+    m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pScroll->setWidget(m_pBody);
+    m_pScroll->viewport()->setAutoFillBackground(false);
+    m_pBody->setAutoFillBackground(false);
+}
+
+void CListUI::SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init) {
+    m_pBody->SetManager(manager, nullptr, init);
+    CContainerUI::SetManager(manager, parent, init);
+}
+
+bool CListUI::Add(CControlUI* control) {
+    return AddAt(control, GetCount());
+}
+
+bool CListUI::AddAt(CControlUI* control, int index) {
+    if (!control)
+        return false;
+    if (control->GetFixedHeight() == 0)
+        control->SetFixedHeight(m_info.nItemHeight);
+    if (!m_pBody->AddAt(control, index))
+        return false;
+    if (auto* item = dynamic_cast<IListItemUI*>(control))
+        item->SetOwner(this);
+    if (m_iCurSel >= index)
+        ++m_iCurSel;
+    Renumber();
+    NeedUpdate();
+    return true;
+}
+
+bool CListUI::Remove(CControlUI* control, bool doNotDestroy) {
+    return RemoveAt(GetItemIndex(control), doNotDestroy);
+}
+
+bool CListUI::RemoveAt(int index, bool doNotDestroy) {
+    if (!m_pBody->RemoveAt(index, doNotDestroy))
+        return false;
+    if (m_iCurSel == index)
+        m_iCurSel = -1;
+    else if (m_iCurSel > index)
+        --m_iCurSel;
+    Renumber();
+    NeedUpdate();
+    return true;
+}
+
+void CListUI::RemoveAll() {
+    m_iCurSel = -1;
+    m_pBody->RemoveAll();
+    NeedUpdate();
+}
+
+int CListUI::GetCount() const {
+    return m_pBody->GetCount();
+}
+
+CControlUI* CListUI::GetItemAt(int index) const {
+    return m_pBody->GetItemAt(index);
+}
+
+int CListUI::GetItemIndex(CControlUI* control) const {
+    return m_pBody->GetItemIndex(control);
+}
+
+void CListUI::Renumber() {
+    for (int i = 0; i < GetCount(); ++i) {
+        if (auto* item = dynamic_cast<IListItemUI*>(GetItemAt(i)))
+            item->SetIndex(i);
+    }
+}
+
+void CListUI::ClearSelection() {
+    for (int i = 0; i < GetCount(); ++i) {
+        if (auto* item = dynamic_cast<IListItemUI*>(GetItemAt(i)); item && item->IsItemSelected())
+            item->SetItemSelected(false);
+    }
+}
+
+bool CListUI::SelectItem(int index, bool takeFocus, bool triggerEvent) {
+    if (index == m_iCurSel)
+        return true;
+    auto* item = dynamic_cast<IListItemUI*>(GetItemAt(index));
+    if (index >= 0 && !item)
+        return false;
+    const int old = m_iCurSel;
+    ClearSelection();
+    m_iCurSel = index;
+    if (!item)
+        return true;
+    item->SetItemSelected(true);
+    EnsureVisible(index);
+    if (takeFocus)
+        GetItemAt(index)->setFocus();
+    if (triggerEvent)
+        SendNotify(DUI_MSGTYPE_ITEMSELECT, static_cast<WPARAM>(index), old);
+    return true;
+}
+
+void CListUI::OnItemPressed(int index, bool ctrl) {
+    if (m_bMultiSelect && ctrl) {
+        if (auto* item = dynamic_cast<IListItemUI*>(GetItemAt(index)))
+            item->SetItemSelected(!item->IsItemSelected());
+        return;
+    }
+    SelectItem(index, true, true);
+}
+
+void CListUI::OnItemChanged(CControlUI* item) {
+    (void)item;
+    update();
+}
+
+QList<int> CListUI::GetSelectedItems() const {
+    QList<int> selected;
+    for (int i = 0; i < GetCount(); ++i) {
+        if (auto* item = dynamic_cast<IListItemUI*>(GetItemAt(i)); item && item->IsItemSelected())
+            selected.append(i);
+    }
+    return selected;
+}
+
+void CListUI::EnsureVisible(int index) {
+    if (CControlUI* item = GetItemAt(index))
+        m_pScroll->ensureWidgetVisible(item, 0, 0);
+}
+
+void CListUI::SetAttribute(const QString& name, const QString& value) {
+    const auto& setters = InfoSetters();
+    if (auto it = setters.constFind(name.toLower()); it != setters.constEnd()) {
+        (*it)(m_info, value);
+        update();
+    } else if (name.compare(QLatin1String("multiselect"), Qt::CaseInsensitive) == 0) {
+        SetMultiSelect(UIAttr::ParseBool(value));
+    } else if (name.compare(QLatin1String("childpadding"), Qt::CaseInsensitive) == 0) {
+        m_pBody->SetChildPadding(value.toInt());
+    } else {
+        CContainerUI::SetAttribute(name, value);
+    }
+}
+
+void CListUI::NeedUpdate() {
+    m_pScroll->setGeometry(InnerRect());
+    int height = 0;
+    int shown = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+        CControlUI* item = GetItemAt(i);
+        if (!item->IsVisible())
+            continue;
+        const QMargins pad = item->GetPadding();
+        height += Scale(item->GetFixedHeight() + pad.top() + pad.bottom());
+        ++shown;
+    }
+    height += Scale(m_pBody->GetChildPadding()) * qMax(0, shown - 1);
+    const QRect inner = InnerRect();
+    const bool scrolls = height > inner.height();
+    const int bar = scrolls ? m_pScroll->verticalScrollBar()->sizeHint().width() : 0;
+    m_pBody->resize(qMax(0, inner.width() - bar), height);
+    m_pBody->NeedUpdate();
+    update();
+}
+
+void CListUI::resizeEvent(QResizeEvent* event) {
+    CContainerUI::resizeEvent(event);
+    NeedUpdate();
+}

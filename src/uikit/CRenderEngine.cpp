@@ -1,0 +1,234 @@
+#include "uikit/CRenderEngine.h"
+
+#include "uikit/CControlUI.h"
+#include "uikit/CPaintManagerUI.h"
+#include "uikit/UIAttributes.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextDocument>
+
+namespace {
+
+QColor ToColor(DWORD argb) {
+    return CControlUI::ToQColor(argb);
+}
+
+QFont FontOf(CPaintManagerUI* manager, int font, const QPainter& p) {
+    return manager ? manager->GetFont(font) : p.font();
+}
+
+void ApplyImageKey(TDrawInfo& info, const QString& key, const QString& value) {
+    if (key == QLatin1String("file") || key == QLatin1String("res")) {
+        info.sImageName = value;
+    } else if (key == QLatin1String("dest")) {
+        info.rcDest = UIAttr::ParseRect(value);
+    } else if (key == QLatin1String("source")) {
+        info.rcSource = UIAttr::ParseRect(value);
+    } else if (key == QLatin1String("corner")) {
+        info.rcCorner = UIAttr::ParseMargins(value);
+    } else if (key == QLatin1String("mask")) {
+        QString v = value;
+        v.remove(QLatin1Char('#'));
+        info.dwMask = v.toUInt(nullptr, 16);
+        info.bHasMask = true;
+    } else if (key == QLatin1String("fade")) {
+        info.uFade = qBound(0, value.toInt(), 255);
+    } else if (key == QLatin1String("hole")) {
+        info.bHole = UIAttr::ParseBool(value);
+    } else if (key == QLatin1String("xtiled")) {
+        info.bTiledX = UIAttr::ParseBool(value);
+    } else if (key == QLatin1String("ytiled")) {
+        info.bTiledY = UIAttr::ParseBool(value);
+    }
+}
+
+void ApplyImageString(TDrawInfo& info, const QString& text) {
+    const auto pairs = UIAttr::ParseAttributeList(text);
+    if (pairs.isEmpty()) {
+        if (!text.trimmed().isEmpty())
+            info.sImageName = text.trimmed();
+        return;
+    }
+    for (const auto& [key, value] : pairs)
+        ApplyImageKey(info, key.toLower(), value);
+}
+
+QPixmap Masked(const QPixmap& pixmap, const TDrawInfo& info) {
+    if (!info.bHasMask)
+        return pixmap;
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRgb mask = info.dwMask & 0x00FFFFFFu;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] & 0x00FFFFFFu) == mask)
+                line[x] = 0;
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+QPixmap Tinted(const QPixmap& pixmap, DWORD colorref, BYTE alpha) {
+    QPixmap out(pixmap.size());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.drawPixmap(0, 0, pixmap);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    const QColor color(static_cast<int>(colorref & 0xFF), static_cast<int>((colorref >> 8) & 0xFF),
+                       static_cast<int>((colorref >> 16) & 0xFF), alpha);
+    p.fillRect(out.rect(), color);
+    return out;
+}
+
+// Nine-slice drawing: corners keep their size, edges and centre stretch.
+void DrawCorners(QPainter& p, const QRect& dest, const QPixmap& pix, const QRect& src,
+                 const QMargins& c, bool hole) {
+    const int sx[4] = {src.left(), src.left() + c.left(), src.right() + 1 - c.right(),
+                       src.right() + 1};
+    const int sy[4] = {src.top(), src.top() + c.top(), src.bottom() + 1 - c.bottom(),
+                       src.bottom() + 1};
+    const int dx[4] = {dest.left(), dest.left() + c.left(), dest.right() + 1 - c.right(),
+                       dest.right() + 1};
+    const int dy[4] = {dest.top(), dest.top() + c.top(), dest.bottom() + 1 - c.bottom(),
+                       dest.bottom() + 1};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            if (hole && row == 1 && col == 1)
+                continue;
+            const QRect d(QPoint(dx[col], dy[row]), QPoint(dx[col + 1] - 1, dy[row + 1] - 1));
+            const QRect s(QPoint(sx[col], sy[row]), QPoint(sx[col + 1] - 1, sy[row + 1] - 1));
+            if (d.isValid() && s.isValid())
+                p.drawPixmap(d, pix, s);
+        }
+    }
+}
+
+} // namespace
+
+TDrawInfo CRenderEngine::ParseImageString(const QString& image, const QString& modify) {
+    TDrawInfo info;
+    ApplyImageString(info, image);
+    if (!modify.isEmpty())
+        ApplyImageString(info, modify);
+    return info;
+}
+
+void CRenderEngine::DrawColor(QPainter& p, const QRect& rc, DWORD color) {
+    if (color & 0xFF000000u)
+        p.fillRect(rc, ToColor(color));
+}
+
+void CRenderEngine::DrawRect(QPainter& p, const QRect& rc, int size, DWORD color) {
+    p.save();
+    p.setPen(QPen(ToColor(color), size));
+    p.setBrush(Qt::NoBrush);
+    const qreal half = size / 2.0;
+    p.drawRect(QRectF(rc).adjusted(half, half, -half, -half));
+    p.restore();
+}
+
+void CRenderEngine::DrawRoundRect(QPainter& p, const QRect& rc, int size, int width, int height,
+                                  DWORD color) {
+    p.save();
+    p.setPen(QPen(ToColor(color), size));
+    p.setBrush(Qt::NoBrush);
+    const qreal half = size / 2.0;
+    p.drawRoundedRect(QRectF(rc).adjusted(half, half, -half, -half), width, height);
+    p.restore();
+}
+
+void CRenderEngine::DrawLine(QPainter& p, QPoint from, QPoint to, int size, DWORD color) {
+    p.save();
+    p.setPen(QPen(ToColor(color), size));
+    p.drawLine(from, to);
+    p.restore();
+}
+
+void CRenderEngine::DrawTextW(QPainter& p, CPaintManagerUI* manager, const QRect& rc,
+                              const QString& text, DWORD color, int font, int style) {
+    if (text.isEmpty() || rc.isEmpty())
+        return;
+    p.save();
+    p.setFont(FontOf(manager, font, p));
+    p.setPen(ToColor(color));
+    if (style & Qt::TextWordWrap) {
+        p.drawText(rc, style, text);
+    } else {
+        const QString elided = p.fontMetrics().elidedText(text, Qt::ElideRight, rc.width());
+        p.drawText(rc, style | Qt::TextSingleLine, elided);
+    }
+    p.restore();
+}
+
+void CRenderEngine::DrawHtmlText(QPainter& p, CPaintManagerUI* manager, const QRect& rc,
+                                 const QString& html, DWORD color, int font, int style) {
+    if (html.isEmpty() || rc.isEmpty())
+        return;
+    QTextDocument doc;
+    doc.setDefaultFont(FontOf(manager, font, p));
+    doc.setDefaultStyleSheet(QStringLiteral("body { color: %1; }").arg(ToColor(color).name()));
+    doc.setHtml(QStringLiteral("<body>%1</body>").arg(html));
+    doc.setTextWidth(rc.width());
+    const qreal h = doc.size().height();
+    qreal top = rc.top();
+    if (style & Qt::AlignVCenter)
+        top += (rc.height() - h) / 2;
+    else if (style & Qt::AlignBottom)
+        top += rc.height() - h;
+    p.save();
+    p.setClipRect(rc);
+    p.translate(rc.left(), top);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.palette.setColor(QPalette::Text, ToColor(color));
+    doc.documentLayout()->draw(&p, ctx);
+    p.restore();
+}
+
+bool CRenderEngine::DrawImage(QPainter& p, CPaintManagerUI* manager, const QRect& rcItem,
+                              const QRect& rcPaint, const TDrawInfo& info) {
+    (void)manager;
+    if (info.sImageName.isEmpty())
+        return false;
+    const QPixmap pixmap = Masked(CPaintManagerUI::GetImage(info.sImageName), info);
+    if (pixmap.isNull())
+        return false;
+    QRect dest = rcItem;
+    if (!info.rcDest.isEmpty())
+        dest = info.rcDest.translated(rcItem.topLeft()).intersected(rcItem);
+    const QRect src = info.rcSource.isEmpty() ? pixmap.rect() : info.rcSource;
+    if (!dest.intersects(rcPaint))
+        return true;
+    p.save();
+    p.setOpacity(info.uFade / 255.0);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!info.rcCorner.isNull())
+        DrawCorners(p, dest, pixmap, src, info.rcCorner, info.bHole);
+    else if (info.bTiledX || info.bTiledY)
+        p.drawTiledPixmap(dest, pixmap.copy(src));
+    else
+        p.drawPixmap(dest, pixmap, src);
+    p.restore();
+    return true;
+}
+
+bool CRenderEngine::DrawImageString(QPainter& p, CPaintManagerUI* manager, const QRect& rcItem,
+                                    const QRect& rcPaint, const QString& image,
+                                    const QString& modify, DWORD tintColor, BYTE tintAlpha,
+                                    bool tint) {
+    const TDrawInfo info = ParseImageString(image, modify);
+    if (!tint)
+        return DrawImage(p, manager, rcItem, rcPaint, info);
+    const QPixmap pixmap = CPaintManagerUI::GetImage(info.sImageName);
+    if (pixmap.isNull())
+        return false;
+    QRect dest = rcItem;
+    if (!info.rcDest.isEmpty())
+        dest = info.rcDest.translated(rcItem.topLeft()).intersected(rcItem);
+    const QRect src = info.rcSource.isEmpty() ? pixmap.rect() : info.rcSource;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(dest, Tinted(pixmap.copy(src), tintColor, tintAlpha));
+    p.restore();
+    return true;
+}
