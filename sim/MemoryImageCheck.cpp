@@ -1,14 +1,33 @@
 #include "MemoryImageCheck.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tivrel::sim {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 16;
-constexpr std::size_t kListHeaderSize = 4;
+struct ImageHeader {
+    std::uint8_t magic[2];
+    std::uint8_t size[2];
+    std::uint8_t lists[2];
+    std::uint8_t reserved[10];
+};
+static_assert(sizeof(ImageHeader) == 16);
+
+struct ListHeader {
+    std::uint8_t events[2];
+    std::uint8_t reserved[2];
+};
+static_assert(sizeof(ListHeader) == 4);
+
+constexpr std::size_t kHeaderSize = sizeof(ImageHeader);
+constexpr std::size_t kListHeaderSize = sizeof(ListHeader);
 constexpr std::size_t kEventSize = 4;
+
+unsigned word(const std::uint8_t (&bytes)[2]) {
+    return static_cast<unsigned>(bytes[0] | (bytes[1] << 8));
+}
 
 unsigned word(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return static_cast<unsigned>(bytes[offset] | (bytes[offset + 1] << 8));
@@ -26,17 +45,19 @@ ImageCheck checkMemoryImage(std::span<const std::uint8_t> memory, std::size_t wr
                             std::optional<unsigned> requiredLists) {
     if (written < kHeaderSize)
         return fail("image shorter than its header");
-    if (memory[0] != 0xAA || memory[1] != 0x55)
+    ImageHeader header;
+    std::memcpy(&header, memory.data(), sizeof header);
+    if (header.magic[0] != 0xAA || header.magic[1] != 0x55)
         return fail("bad magic");
-    const unsigned size = word(memory, 2);
-    const unsigned lists = word(memory, 4);
+    const unsigned size = word(header.size);
+    const unsigned lists = word(header.lists);
     if (size > memory.size())
         return fail("size " + std::to_string(size) + " above capacity " +
                     std::to_string(memory.size()));
     if (size > written)
         return fail("size " + std::to_string(size) + " but only " + std::to_string(written) +
                     " bytes written");
-    if (std::any_of(memory.begin() + 6, memory.begin() + kHeaderSize,
+    if (std::any_of(std::begin(header.reserved), std::end(header.reserved),
                     [](std::uint8_t b) { return b != 0; }))
         return fail("reserved header bytes not zero");
     if (requiredLists && lists != *requiredLists)
@@ -53,8 +74,10 @@ ImageCheck checkMemoryImage(std::span<const std::uint8_t> memory, std::size_t wr
                         ", expected " + std::to_string(expected));
         if (offset + kListHeaderSize > size)
             return fail("list " + std::to_string(i) + " runs past the image size");
-        const unsigned count = word(memory, offset);
-        if (memory[offset + 2] != 0 || memory[offset + 3] != 0)
+        ListHeader list;
+        std::memcpy(&list, memory.data() + offset, sizeof list);
+        const unsigned count = word(list.events);
+        if (list.reserved[0] != 0 || list.reserved[1] != 0)
             return fail("reserved bytes of list " + std::to_string(i) + " not zero");
         expected = offset + kListHeaderSize + kEventSize * count;
         if (expected > size)

@@ -63,9 +63,9 @@ std::filesystem::path SimHost::root() const {
 }
 
 SimHost::DeviceId SimHost::plug(std::unique_ptr<SimDevice> device, std::string* error) {
-    if (!tree_) {
+    if (!tree_ || !device) {
         if (error)
-            *error = "no device tree";
+            *error = tree_ ? "no device" : "no device tree";
         return 0;
     }
     const UsbIdentity identity = device->identity();
