@@ -104,10 +104,23 @@ public:
         return static_cast<int>(m_clients.size());
     }
 
-    // Waits until at least n clients are connected (the accept runs on the node's thread).
+    // Waits until exactly n clients are connected (accepting and noticing a
+    // client that left both happen on the node's thread).
     bool waitForClients(int n, std::chrono::milliseconds timeout = std::chrono::seconds(2)) const {
         const auto end = std::chrono::steady_clock::now() + timeout;
-        while (clientCount() < n) {
+        while (clientCount() != n) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    // Waits until the device has received n reports.
+    bool waitForWritten(std::size_t n,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(2)) const {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (written().size() < n) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

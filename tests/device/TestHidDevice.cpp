@@ -240,6 +240,7 @@ TEST_F(HidDeviceTest, WriteThenReadTheReply) {
     ASSERT_EQ(hid.Read(reply, 64, &n, 1000), 1) << hid.LastError().toStdString();
     EXPECT_EQ(n, 64u);
     EXPECT_EQ(Report(reply, reply + 64), request);
+    ASSERT_TRUE(tree.node(0).waitForWritten(1));
     ASSERT_EQ(tree.node(0).written().size(), 1u);
     EXPECT_EQ(tree.node(0).written()[0], request);
 }
@@ -322,6 +323,7 @@ TEST_F(HidDeviceTest, CloseFromAnotherThreadEndsAnInfiniteRead) {
     EXPECT_FALSE(hid.IsReading());
 
     // No abort is left behind for the next open.
+    ASSERT_TRUE(tree.node(0).waitForClients(0));
     ASSERT_TRUE(hid.Reopen());
     ASSERT_TRUE(tree.node(0).waitForClients(1));
     tree.node(0).push(commandReport(5));
@@ -401,7 +403,7 @@ TEST_F(HidDeviceTest, DevicesWithoutReportIdsGetAZeroIdByte) {
 
     const BYTE out[9] = {0x00, 1, 2, 3, 4, 5, 6, 7, 8};
     ASSERT_EQ(hid.SetOutputReport(out, 9), true);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(tree.node(0).waitForWritten(1));
     ASSERT_EQ(tree.node(0).written().size(), 1u);
     EXPECT_EQ(tree.node(0).written()[0], (Report{1, 2, 3, 4, 5, 6, 7, 8}));
 }
@@ -422,13 +424,25 @@ TEST_F(HidDeviceTest, OpenFailuresLeaveTheObjectClosed) {
     EXPECT_FALSE(hid.UnpackReport(buffer, 64, HidP_Input));
 }
 
-TEST_F(HidDeviceTest, DeniedNodeIsReportedInPlainWords) {
+int g_permissionWarnings = 0;
+
+void countPermissionWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg && text.contains(QLatin1String("permission denied")))
+        ++g_permissionWarnings;
+}
+
+TEST_F(HidDeviceTest, DeniedNodeIsReportedOnceInPlainWords) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root opens every node";
     tree.addNode(0, mouseSpec(kCable));
     QFile::setPermissions(tree.nodePath(0), QFileDevice::Permissions());
+    g_permissionWarnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countPermissionWarnings);
     HidDevice hid;
-    EXPECT_FALSE(hid.Open(path(0, "vid_320f&pid_222e&mi_01&col04"), true, true, true, false));
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_FALSE(hid.Open(path(0, "vid_320f&pid_222e&mi_01&col04"), true, false, true, false));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(g_permissionWarnings, 1);
     EXPECT_TRUE(hid.LastError().contains(QLatin1String("ermission")))
         << hid.LastError().toStdString();
 }

@@ -313,3 +313,48 @@ TEST(HidPathParsing, NumbersAfterTheirKeysOrZero) {
 }
 
 } // namespace
+
+namespace {
+
+// Descriptors come from devices: arbitrary bytes must parse or fail, never crash,
+// and reports of any length must be read within their bounds.
+TEST(ReportDescriptorParser, ArbitraryBytesAreHandledSafely) {
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<BYTE>(seed >> 24);
+    };
+    const std::vector<BYTE> base = fakehid::mouseInterface1();
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<BYTE> d = base;
+        const int edits = 1 + next() % 8;
+        for (int e = 0; e < edits; ++e)
+            d[next() % d.size()] = next();
+        if (round % 3 == 0)
+            d.resize(next() % d.size());
+        ReportDescriptorParser parser;
+        if (!parser.parse(d))
+            continue;
+        for (const HidPreparsedData& pd : parser.collections()) {
+            std::vector<BYTE> report(next() % 80 + 1);
+            for (BYTE& b : report)
+                b = next();
+            for (int t = 0; t < kHidReportTypeCount; ++t) {
+                const auto type = static_cast<HIDP_REPORT_TYPE>(t);
+                for (const HIDP_BUTTON_CAPS& c : pd.buttonCaps[type]) {
+                    std::vector<USAGE> list(HidP_MaxUsageListLength(type, c.UsagePage, &pd) + 1);
+                    DWORD n = static_cast<DWORD>(list.size());
+                    HidP_GetUsages(type, c.UsagePage, 0, list.data(), &n, &pd, report.data(),
+                                   static_cast<DWORD>(report.size()));
+                }
+                for (const HIDP_VALUE_CAPS& c : pd.valueCaps[type]) {
+                    std::int32_t scaled = 0;
+                    HidP_GetScaledUsageValue(type, c.UsagePage, 0, c.Range.UsageMax, &scaled, &pd,
+                                             report.data(), static_cast<DWORD>(report.size()));
+                }
+            }
+        }
+    }
+}
+
+} // namespace
