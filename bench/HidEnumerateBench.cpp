@@ -12,13 +12,13 @@ namespace {
 
 void BM_EnumerateMouseAmongOtherNodes(benchmark::State& state) {
     fakehid::FakeHidTree tree;
-    fakehid::NodeSpec mouse;
+    fakehid::NodeSetup mouse;
     mouse.descriptor = fakehid::mouseInterface1();
     mouse.productId = 0x222E;
     tree.addNode(0, mouse);
     mouse.productId = 0x2261;
     tree.addNode(1, mouse);
-    fakehid::NodeSpec other;
+    fakehid::NodeSetup other;
     other.vendorId = 0x046D;
     other.interfaceNumber = 0;
     other.descriptor = fakehid::plainMouse();

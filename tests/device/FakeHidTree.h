@@ -35,7 +35,7 @@ namespace fakehid {
 
 using Report = std::vector<BYTE>;
 
-struct NodeSpec {
+struct NodeSetup {
     WORD vendorId = 0x320F;
     WORD productId = 0x222E;
     WORD version = 0x0105;
@@ -206,21 +206,22 @@ public:
     bool valid() const { return m_dir.isValid(); }
 
     // Creates hidraw<number> with its sysfs entries and socket node.
-    FakeHidNode& addNode(int number, const NodeSpec& spec) {
+    FakeHidNode& addNode(int number, const NodeSetup& setup) {
         namespace fs = std::filesystem;
         const fs::path root(m_root.toStdString());
         const std::string n = std::to_string(number);
-        const std::string hidName = hex4Name(spec, number);
+        const std::string hidName = hex4Name(setup, number);
         fs::path hidDir;
-        if (spec.usb) {
+        if (setup.usb) {
             const fs::path usbDir = root / "sys/devices/pci0000:00/0000:00:14.0/usb1" / ("1-" + n);
             const fs::path ifDir =
-                usbDir / ("1-" + n + ":1." + std::to_string(spec.interfaceNumber));
+                usbDir / ("1-" + n + ":1." + std::to_string(setup.interfaceNumber));
             fs::create_directories(ifDir);
-            writeText(usbDir / "idVendor", hex(spec.vendorId, 4));
-            writeText(usbDir / "idProduct", hex(spec.productId, 4));
-            writeText(usbDir / "bcdDevice", hex(spec.version, 4));
-            writeText(ifDir / "bInterfaceNumber", hex(static_cast<DWORD>(spec.interfaceNumber), 2));
+            writeText(usbDir / "idVendor", hex(setup.vendorId, 4));
+            writeText(usbDir / "idProduct", hex(setup.productId, 4));
+            writeText(usbDir / "bcdDevice", hex(setup.version, 4));
+            writeText(ifDir / "bInterfaceNumber",
+                      hex(static_cast<DWORD>(setup.interfaceNumber), 2));
             hidDir = ifDir / hidName;
         } else {
             hidDir = root / "sys/devices/virtual/misc/uhid" / hidName;
@@ -230,12 +231,12 @@ public:
         fs::create_directory_symlink("../..", classEntry / "device");
         {
             std::ofstream out(hidDir / "report_descriptor", std::ios::binary);
-            out.write(reinterpret_cast<const char*>(spec.descriptor.data()),
-                      static_cast<std::streamsize>(spec.descriptor.size()));
+            out.write(reinterpret_cast<const char*>(setup.descriptor.data()),
+                      static_cast<std::streamsize>(setup.descriptor.size()));
         }
         writeText(hidDir / "uevent", "DRIVER=hid-generic\nHID_ID=0003:0000" +
-                                         upperHex(spec.vendorId) + ":0000" +
-                                         upperHex(spec.productId) + "\nHID_NAME=fake\n");
+                                         upperHex(setup.vendorId) + ":0000" +
+                                         upperHex(setup.productId) + "\nHID_NAME=fake\n");
         fs::create_directories(root / "sys/class/hidraw");
         fs::create_directory_symlink(fs::relative(classEntry, root / "sys/class/hidraw"),
                                      root / "sys/class/hidraw" / ("hidraw" + n));
@@ -274,10 +275,10 @@ private:
         std::snprintf(text, sizeof(text), "%04X", static_cast<unsigned>(v));
         return text;
     }
-    static std::string hex4Name(const NodeSpec& spec, int number) {
+    static std::string hex4Name(const NodeSetup& setup, int number) {
         char text[32];
         std::snprintf(text, sizeof(text), "0003:%04X:%04X.%04X",
-                      static_cast<unsigned>(spec.vendorId), static_cast<unsigned>(spec.productId),
+                      static_cast<unsigned>(setup.vendorId), static_cast<unsigned>(setup.productId),
                       static_cast<unsigned>(number + 1));
         return text;
     }

@@ -12,7 +12,7 @@
 #include <thread>
 
 using namespace std::chrono_literals;
-using fakehid::NodeSpec;
+using fakehid::NodeSetup;
 using fakehid::Report;
 
 namespace {
@@ -23,8 +23,8 @@ constexpr WORD kVendor = 0x320F;
 constexpr WORD kCable = 0x222E;
 constexpr WORD kReceiver = 0x2261;
 
-NodeSpec mouseSpec(WORD pid) {
-    NodeSpec s;
+NodeSetup mouseSetup(WORD pid) {
+    NodeSetup s;
     s.vendorId = kVendor;
     s.productId = pid;
     s.interfaceNumber = 1;
@@ -52,7 +52,7 @@ protected:
     }
     // Opens the command collection of a mouse at node 0 for reading and writing.
     void openCommand(HidDevice& hid) {
-        tree.addNode(0, mouseSpec(kCable));
+        tree.addNode(0, mouseSetup(kCable));
         ASSERT_TRUE(hid.Open(path(0, "vid_320f&pid_222e&mi_01&col04"), true, true, true, false))
             << hid.LastError().toStdString();
     }
@@ -61,20 +61,20 @@ protected:
 };
 
 TEST_F(HidDeviceTest, EnumeratesOnePathPerTopLevelCollection) {
-    tree.addNode(0, mouseSpec(kCable));
-    tree.addNode(1, mouseSpec(kReceiver));
-    NodeSpec other;
+    tree.addNode(0, mouseSetup(kCable));
+    tree.addNode(1, mouseSetup(kReceiver));
+    NodeSetup other;
     other.vendorId = 0x046D;
     other.productId = 0xC52B;
     other.interfaceNumber = 2;
     other.descriptor = fakehid::plainMouse();
     tree.addNode(2, other);
-    NodeSpec virtualNode;
-    virtualNode.vendorId = 0x1234;
-    virtualNode.productId = 0x5678;
-    virtualNode.usb = false;
-    virtualNode.descriptor = fakehid::valueRange();
-    tree.addNode(3, virtualNode);
+    NodeSetup virtualSetup;
+    virtualSetup.vendorId = 0x1234;
+    virtualSetup.productId = 0x5678;
+    virtualSetup.usb = false;
+    virtualSetup.descriptor = fakehid::valueRange();
+    tree.addNode(3, virtualSetup);
 
     HidDevice hid;
     ASSERT_TRUE(hid.Enumerate()) << hid.LastError().toStdString();
@@ -106,7 +106,7 @@ TEST_F(HidDeviceTest, EnumeratesOnePathPerTopLevelCollection) {
 }
 
 TEST_F(HidDeviceTest, NodesWithoutIdsLeaveThemOutOfThePath) {
-    NodeSpec bare;
+    NodeSetup bare;
     bare.vendorId = 0;
     bare.productId = 0;
     bare.interfaceNumber = 3;
@@ -126,12 +126,12 @@ TEST_F(HidDeviceTest, NodesWithoutIdsLeaveThemOutOfThePath) {
 
 TEST_F(HidDeviceTest, ManyNodesEnumerateInNumericOrderWithoutLoss) {
     constexpr int kNodes = 20;
-    NodeSpec spec;
-    spec.vendorId = 0x1111;
-    spec.descriptor = fakehid::plainMouse();
+    NodeSetup setup;
+    setup.vendorId = 0x1111;
+    setup.descriptor = fakehid::plainMouse();
     for (int n = kNodes - 1; n >= 0; --n) {
-        spec.productId = static_cast<WORD>(n);
-        tree.addNode(n, spec);
+        setup.productId = static_cast<WORD>(n);
+        tree.addNode(n, setup);
     }
     HidDevice hid;
     ASSERT_TRUE(hid.Enumerate());
@@ -144,14 +144,14 @@ TEST_F(HidDeviceTest, ManyNodesEnumerateInNumericOrderWithoutLoss) {
 }
 
 TEST_F(HidDeviceTest, RepeatedEnumerationFollowsNodesComingAndGoing) {
-    tree.addNode(0, mouseSpec(kCable));
+    tree.addNode(0, mouseSetup(kCable));
     HidDevice hid;
     ASSERT_TRUE(hid.Enumerate());
     EXPECT_EQ(hid.PathCount(), 4);
     tree.removeNode(0);
     ASSERT_TRUE(hid.Enumerate());
     EXPECT_EQ(hid.PathCount(), 0);
-    NodeSpec other;
+    NodeSetup other;
     other.vendorId = 0x046D;
     other.productId = 0xC52B;
     other.descriptor = fakehid::plainMouse();
@@ -194,7 +194,7 @@ TEST_F(HidDeviceTest, CommandCollectionCapabilitiesAndAttributes) {
 }
 
 TEST_F(HidDeviceTest, EventCollectionUnpacksTheEventCode) {
-    tree.addNode(0, mouseSpec(kReceiver));
+    tree.addNode(0, mouseSetup(kReceiver));
     HidDevice hid;
     ASSERT_TRUE(hid.Open(path(0, "vid_320f&pid_2261&mi_01&col03"), true, true, true, false));
     EXPECT_EQ(hid.Caps().UsagePage, 0x000C);
@@ -213,9 +213,9 @@ TEST_F(HidDeviceTest, EventCollectionUnpacksTheEventCode) {
 }
 
 TEST_F(HidDeviceTest, ValueRangeOfFourUsagesGivesFourItems) {
-    NodeSpec spec;
-    spec.descriptor = fakehid::valueRange();
-    tree.addNode(0, spec);
+    NodeSetup setup;
+    setup.descriptor = fakehid::valueRange();
+    tree.addNode(0, setup);
     HidDevice hid;
     ASSERT_TRUE(hid.Open(path(0, "vid_320f&pid_222e&mi_01"), true, false, true, false));
     const std::vector<HidDataItem>& items = hid.DataItems(HidP_Input);
@@ -385,9 +385,9 @@ TEST_F(HidDeviceTest, UnpluggedDeviceEndsReadsAndLeavesThePath) {
 }
 
 TEST_F(HidDeviceTest, DevicesWithoutReportIdsGetAZeroIdByte) {
-    NodeSpec spec;
-    spec.descriptor = fakehid::valueRange();
-    tree.addNode(0, spec);
+    NodeSetup setup;
+    setup.descriptor = fakehid::valueRange();
+    tree.addNode(0, setup);
     HidDevice hid;
     ASSERT_TRUE(hid.Open(path(0, "vid_320f&pid_222e&mi_01"), true, true, true, false));
     EXPECT_EQ(hid.Caps().InputReportByteLength, 5);
@@ -409,7 +409,7 @@ TEST_F(HidDeviceTest, DevicesWithoutReportIdsGetAZeroIdByte) {
 }
 
 TEST_F(HidDeviceTest, OpenFailuresLeaveTheObjectClosed) {
-    tree.addNode(0, mouseSpec(kCable));
+    tree.addNode(0, mouseSetup(kCable));
     HidDevice hid;
     EXPECT_FALSE(hid.Open(path(0, "vid_320f&pid_222e&mi_01&col09"), true, true, true, false));
     EXPECT_FALSE(hid.IsOpen());
@@ -434,7 +434,7 @@ void countPermissionWarnings(QtMsgType type, const QMessageLogContext&, const QS
 TEST_F(HidDeviceTest, DeniedNodeIsReportedOnceInPlainWords) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root opens every node";
-    tree.addNode(0, mouseSpec(kCable));
+    tree.addNode(0, mouseSetup(kCable));
     QFile::setPermissions(tree.nodePath(0), QFileDevice::Permissions());
     g_permissionWarnings = 0;
     const QtMessageHandler previous = qInstallMessageHandler(countPermissionWarnings);
