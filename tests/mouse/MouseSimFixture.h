@@ -38,6 +38,10 @@ public:
         const std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
     }
+    std::size_t Pending() {
+        const std::lock_guard lock(mutex_);
+        return tasks_.size();
+    }
     int Drain() {
         int ran = 0;
         for (;;) {
