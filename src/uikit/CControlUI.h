@@ -185,8 +185,8 @@ private:
     bool m_bPushed = false;
     bool m_bFloat = false;
     QRect m_rcFloat;
-    QSize m_cxyFixed;
-    QSize m_cxyMin;
+    QSize m_cxyFixed{0, 0};
+    QSize m_cxyMin{0, 0};
     QSize m_cxyMax{9999, 9999};
     QMargins m_rcPadding;
     UIColor m_dwBkColor = 0;

@@ -110,7 +110,8 @@ void CEditUI::ClampNumber() {
     const qlonglong v = m_pEdit->text().toLongLong(&ok);
     if (!ok)
         return;
-    const qlonglong clamped = qBound(static_cast<qlonglong>(m_nMinNumber), v, static_cast<qlonglong>(m_nMaxNumber));
+    const qlonglong clamped =
+        qBound(static_cast<qlonglong>(m_nMinNumber), v, static_cast<qlonglong>(m_nMaxNumber));
     if (clamped != v)
         m_pEdit->setText(QString::number(clamped));
 }

@@ -212,7 +212,8 @@ void CWindowWnd::ShowWindow(bool show, bool takeFocus) {
         return;
     }
     m_host->show();
-    if (takeFocus) {
+    // The offscreen platform (tests, screenshots) has no stacking to change.
+    if (takeFocus && QGuiApplication::platformName() != QLatin1String("offscreen")) {
         m_host->raise();
         m_host->activateWindow();
     }
@@ -346,6 +347,11 @@ bool CWindowWnd::KillTimer(UINT id) {
 void CWindowWnd::PostQuitMessage(int exitCode) {
     QMetaObject::invokeMethod(
         qApp, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+}
+
+CWindowWnd* CWindowWnd::FromHWND(QWidget* widget) {
+    auto* host = widget ? dynamic_cast<WindowHost*>(widget->window()) : nullptr;
+    return host ? host->Owner() : nullptr;
 }
 
 LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {

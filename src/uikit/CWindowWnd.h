@@ -62,6 +62,8 @@ public:
 
     // Ends the UI thread's message loop.
     static void PostQuitMessage(int exitCode);
+    // The window object behind a window widget (or one of its controls).
+    static CWindowWnd* FromHWND(QWidget* widget);
 
     virtual LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
 

@@ -1,0 +1,40 @@
+#pragma once
+
+// The program's icon in the desktop's notification area. Clicks reach the
+// receiving window as its callback message: wParam the icon id, lParam
+// WM_LBUTTONUP (514) for a left click, WM_RBUTTONUP (517) for a right click.
+
+#include "uikit/UIDefines.h"
+
+#include <QIcon>
+#include <QObject>
+
+class CWindowWnd;
+class QSystemTrayIcon;
+
+class CTrayIcon : public QObject {
+    Q_OBJECT
+public:
+    CTrayIcon();
+    ~CTrayIcon() override;
+
+    void CreateTrayIcon(CWindowWnd* receiver, const QIcon& icon, const QString& tooltip,
+                        UINT message, UINT iconId = 0);
+    void DeleteTrayIcon();
+    bool SetTooltipText(const QString& tooltip);
+    QString GetTooltipText() const;
+    bool SetIcon(const QIcon& icon);
+    bool SetShowIcon();
+    bool SetHideIcon();
+    bool IsVisible() const;
+    bool IsCreated() const { return m_pTray != nullptr; }
+    UINT GetMessage() const { return m_uMessage; }
+    QSystemTrayIcon* GetSystemTrayIcon() const { return m_pTray; }
+
+private:
+    void Report(LPARAM mouseMessage);
+    QSystemTrayIcon* m_pTray = nullptr;
+    CWindowWnd* m_pReceiver = nullptr;
+    UINT m_uMessage = 0;
+    UINT m_uIconId = 0;
+};
