@@ -1,6 +1,10 @@
+#include "app/Application.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("tivrel"));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(Application::kProductName));
+    return Application(app).Run();
 }

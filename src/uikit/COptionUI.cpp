@@ -45,6 +45,14 @@ bool COptionUI::Activate() {
     return true;
 }
 
+void COptionUI::DoInit() {
+    // A layout's "selected" takes effect on the group and the bound tab once attached.
+    if (m_bSelected) {
+        DeselectGroupPeers();
+        ShowBoundTab();
+    }
+}
+
 void COptionUI::SetAttribute(const QString& name, const QString& value) {
     const QString n = name.toLower();
     UIColor color = 0;

@@ -21,6 +21,7 @@ public:
     virtual void Selected(bool selected, bool triggerEvent = false);
 
     bool Activate() override;
+    void DoInit() override;
     void SetAttribute(const QString& name, const QString& value) override;
 
     void SetSelectedImage(const QString& image);

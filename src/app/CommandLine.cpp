@@ -1,0 +1,36 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+CommandLine CommandLine::Parse(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Configures Dorezed gaming peripherals."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a PNG picture of the main window to <path>, then quit."),
+        QStringLiteral("path"));
+    const QCommandLineOption simulate(QStringLiteral("simulate"),
+                                      QStringLiteral("Work with simulated devices."));
+    const QCommandLineOption debug(
+        QStringLiteral("debug"),
+        QStringLiteral("Write diagnostic lines (logging category tivrel)."));
+    parser.addOptions({screenshot, simulate, debug});
+
+    CommandLine line;
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        line.valid = false;
+        return line;
+    }
+    if (parser.isSet(help)) {
+        std::fprintf(stdout, "%s", qPrintable(parser.helpText()));
+        line.helpShown = true;
+    }
+    line.screenshotPath = parser.value(screenshot);
+    line.simulate = parser.isSet(simulate);
+    line.debug = parser.isSet(debug);
+    return line;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// The program's command-line options.
+
+#include <QString>
+#include <QStringList>
+
+struct CommandLine {
+    QString screenshotPath; // --screenshot PATH: save the main window as PNG, then quit
+    bool simulate = false;  // --simulate: run with simulated devices
+    bool debug = false;     // --debug: write the diagnostic lines
+    bool helpShown = false; // --help was given (the help text is printed)
+    bool valid = true;      // false: unknown option or missing value (message printed)
+
+    static CommandLine Parse(const QStringList& arguments);
+};

@@ -1,0 +1,94 @@
+// The entry point's parts: options, private fonts, single instance and the
+// control class table.
+
+#include "app/CommandLine.h"
+#include "app/ControlRegistry.h"
+#include "app/PrivateFonts.h"
+#include "app/SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AppCommandLine, ParsesOptions) {
+    const struct {
+        QStringList args;
+        QString screenshot;
+        bool simulate;
+        bool debug;
+        bool valid;
+    } cases[] = {
+        {{"tivrel"}, {}, false, false, true},
+        {{"tivrel", "--simulate"}, {}, true, false, true},
+        {{"tivrel", "--debug", "--screenshot", "/tmp/x.png"}, "/tmp/x.png", false, true, true},
+        {{"tivrel", "--screenshot"}, {}, false, false, false},
+        {{"tivrel", "--no-such-option"}, {}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = CommandLine::Parse(c.args);
+        EXPECT_EQ(line.valid, c.valid) << c.args.join(' ').toStdString();
+        if (!c.valid)
+            continue;
+        EXPECT_EQ(line.screenshotPath, c.screenshot);
+        EXPECT_EQ(line.simulate, c.simulate);
+        EXPECT_EQ(line.debug, c.debug);
+        EXPECT_FALSE(line.helpShown);
+    }
+}
+
+TEST(AppPrivateFonts, LoadsPresentFilesSkipsMissingAndReleases) {
+    QTemporaryDir programDir;
+    {
+        PrivateFonts none;
+        EXPECT_EQ(none.Load(programDir.path()), 0); // no "Font" folder: start anyway
+    }
+    const QString system = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (!QFile::exists(system))
+        GTEST_SKIP() << "no system font to copy";
+    QDir(programDir.path()).mkpath(QStringLiteral("Font"));
+    ASSERT_TRUE(
+        QFile::copy(system, programDir.filePath(QStringLiteral("Font/Gravonix-Regular.otf"))));
+    QFile broken(programDir.filePath(QStringLiteral("Font/NotoSansThai-Regular.ttf")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a font");
+    broken.close();
+
+    PrivateFonts fonts;
+    EXPECT_EQ(fonts.Load(programDir.path()), 1);
+    fonts.Release();
+    EXPECT_EQ(fonts.LoadedCount(), 0);
+}
+
+TEST(AppSingleInstance, SecondHolderIsRefusedUntilTheFirstEnds) {
+    QTemporaryDir runtime;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    {
+        SingleInstance first(QStringLiteral("Dorezed A-20D Ivida"));
+        ASSERT_TRUE(first.TryAcquire());
+        EXPECT_TRUE(first.LockPath().startsWith(runtime.path()));
+        SingleInstance second(QStringLiteral("Dorezed A-20D Ivida"));
+        EXPECT_FALSE(second.TryAcquire());
+        EXPECT_FALSE(second.IsPrimary());
+    }
+    SingleInstance later(QStringLiteral("Dorezed A-20D Ivida"));
+    EXPECT_TRUE(later.TryAcquire());
+    qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+TEST(AppControlRegistry, RegistersEveryRow) {
+    CControlFactory* factory = CControlFactory::GetInstance();
+    EXPECT_EQ(RegisterControlClasses(factory), static_cast<int>(ControlClassTable().size()));
+    for (const ControlClassRow& row : ControlClassTable())
+        EXPECT_TRUE(
+            factory->IsRegistered(CControlFactory::LayoutName(QString::fromLatin1(row.className))))
+            << row.className;
+}
+
+} // namespace
