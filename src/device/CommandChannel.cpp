@@ -84,8 +84,16 @@ CommandChannel::CommandChannel()
     : sleep_([](DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
 
 CommandChannel::~CommandChannel() {
+    Shutdown();
+    // An exchange that was aborted leaves the device before the interfaces go away.
+    std::lock_guard wait(transferLock_);
+}
+
+void CommandChannel::Shutdown() {
     open_.store(false);
-    // The interfaces close themselves, aborting a waiting read or write.
+    // Not under the transfer lock: closing is what ends a read another thread waits in.
+    cable_.Close();
+    receiver_.Close();
 }
 
 bool CommandChannel::SetBlockLength(unsigned length) {

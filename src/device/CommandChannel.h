@@ -49,6 +49,11 @@ public:
     void SetPreviewPaused(bool paused) { previewPaused_.store(paused); }
     bool IsPreviewPaused() const { return previewPaused_.load(); }
 
+    // Clears open and closes both interfaces, which ends an exchange waiting on the device
+    // at once. Owners call it before they join the threads that use the channel; the
+    // destructor calls it too.
+    void Shutdown();
+
     HidDevice& CableInterface() { return cable_; }
     HidDevice& ReceiverInterface() { return receiver_; }
 

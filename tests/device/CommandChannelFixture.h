@@ -224,6 +224,15 @@ public:
         ASSERT_EQ(Command("log " + model + " on"), "ok");
         model_ = model;
 
+        Attach(channel, path);
+        channel.SetSleepFunction([this](DWORD ms) {
+            std::lock_guard lock(mutex_);
+            pauses_.push_back(ms);
+        });
+    }
+
+    // Opens the plugged device's command collection in `target` on `path` and selects it.
+    void Attach(CommandChannel& target, Path path) {
         HidDevice probe;
         ASSERT_TRUE(probe.Enumerate());
         QString commandPath;
@@ -233,18 +242,14 @@ public:
         }
         ASSERT_FALSE(commandPath.isEmpty()) << probe.Paths().join(' ').toStdString();
         HidDevice& device =
-            path == Path::Receiver ? channel.ReceiverInterface() : channel.CableInterface();
+            path == Path::Receiver ? target.ReceiverInterface() : target.CableInterface();
         {
-            std::lock_guard transfer(channel.TransferLock());
+            std::lock_guard transfer(target.TransferLock());
             ASSERT_TRUE(device.Open(commandPath, true, true, true, false))
                 << device.LastError().toStdString();
         }
-        channel.SetOpen(true);
-        channel.SelectInterface(path == Path::Receiver ? 2 : 1);
-        channel.SetSleepFunction([this](DWORD ms) {
-            std::lock_guard lock(mutex_);
-            pauses_.push_back(ms);
-        });
+        target.SetOpen(true);
+        target.SelectInterface(path == Path::Receiver ? 2 : 1);
     }
 
     std::string Command(const std::string& line) { return sim_.command(line); }

@@ -392,6 +392,31 @@ TEST(CommandChannelReplies, UnpluggedDeviceCannotBeWritten) {
     EXPECT_EQ(rig.channel.ConfigBegin(), CH_SEND_FAILED);
 }
 
+TEST(CommandChannelReplies, ShutdownEndsAWaitingExchange) {
+    ChannelRig rig;
+    rig.Open("mouse", Path::Receiver);
+    auto channel = std::make_unique<CommandChannel>();
+    rig.Attach(*channel, Path::Receiver);
+    ASSERT_EQ(rig.Command("fault mouse noreply"), "ok");
+    std::atomic<ChannelResult> result{CH_OK};
+    std::thread worker([&] {
+        std::array<BYTE, 6> status{};
+        result = channel->ReadStatus(status, 0);
+    });
+    while (!channel->IsBusy())
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // into the 5 s read
+    const auto started = std::chrono::steady_clock::now();
+    channel->Shutdown();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(result.load(), CH_FAIL);
+    EXPECT_FALSE(channel->IsOpen());
+    std::array<BYTE, 6> status{};
+    EXPECT_EQ(channel->ReadStatus(status, 0), CH_FAIL);
+    channel.reset();
+}
+
 // --- Fire keys ------------------------------------------------------------------------
 
 // A valid four-list image as the mouse checks it: header, offsets, lists of 4-byte events.
