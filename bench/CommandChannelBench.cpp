@@ -1,5 +1,6 @@
 // Cost of the command channel against the simulated mouse:
-//  - one exchange (CMD_READ_STATUS) with the device answering at once, per path;
+//  - one exchange (CMD_READ_STATUS) per path, with the device answering at once and 1 ms
+//    late, next to the same packet on the bare interface (the channel's own share);
 //  - writing a whole profile (performance block twice, a 1 KiB macro image, a 33-byte key
 //    table, each bracketed by CMD_CONFIG_BEGIN / CMD_CONFIG_END and, on the receiver,
 //    gated by CMD_LINK_QUERY as the mouse page does) with every reply 1 ms late.
@@ -138,8 +139,9 @@ private:
 
 void BM_Exchange(benchmark::State& state) {
     const bool receiver = state.range(0) == 1;
+    const int latencyMs = static_cast<int>(state.range(1));
     MouseRig rig(receiver);
-    if (!rig.ok()) {
+    if (!rig.ok() || rig.Command("fault mouse latency " + std::to_string(latencyMs)) != "ok") {
         state.SkipWithError("simulated mouse not reachable");
         return;
     }
@@ -154,7 +156,50 @@ void BM_Exchange(benchmark::State& state) {
     state.SetLabel(receiver ? "receiver" : "cable");
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Exchange)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Exchange)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, kLatencyMs})
+    ->Args({1, kLatencyMs})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The same packet written and read on the bare interface: what the simulated device and
+// the transport cost without the channel, to tell the channel's share apart.
+void BM_BareExchange(benchmark::State& state) {
+    const bool receiver = state.range(0) == 1;
+    const int latencyMs = static_cast<int>(state.range(1));
+    MouseRig rig(receiver);
+    if (!rig.ok() || rig.Command("fault mouse latency " + std::to_string(latencyMs)) != "ok") {
+        state.SkipWithError("simulated mouse not reachable");
+        return;
+    }
+    HidDevice& device = receiver ? rig.channel.ReceiverInterface() : rig.channel.CableInterface();
+    CommandPacket request = CommandPacket::Make(CMD_READ_STATUS);
+    request.length = 6;
+    request.UpdateChecksum();
+    if (receiver)
+        request.Bytes()[protocol::kReceiverMarkerByte] = protocol::kReceiverMarker;
+    CommandPacket reply;
+    for (auto _ : state) {
+        DWORD n = 0;
+        if (device.Write(request.Bytes().data(), 64, &n, 1000) != 1 ||
+            device.Read(reply.Bytes().data(), 64, &n, 1000) != 1) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+        benchmark::DoNotOptimize(reply);
+    }
+    state.SetLabel(receiver ? "receiver" : "cable");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareExchange)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, kLatencyMs})
+    ->Args({1, kLatencyMs})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_WriteProfile(benchmark::State& state) {
     const bool receiver = state.range(0) == 1;
