@@ -1,0 +1,433 @@
+#include "mouse/CHalvexMouseDevice.h"
+
+#include "macro/MacroStore.h"
+#include "mouse/FactoryButtonTable.h"
+#include "profile/DataFolders.h"
+#include "profile/DefaultLightTable.h"
+#include "profile/ProfileListFile.h"
+#include "uikit/CEditUI.h"
+#include "uikit/COptionUI.h"
+#include "uikit/CSliderUI.h"
+#include "uikit/CTabLayoutUI.h"
+
+#include <QTimer>
+
+namespace {
+
+constexpr DWORD kWhite = 0xFFFFFF;
+constexpr BYTE kOpaque = 255;
+constexpr char kDefaultLightFile[] = "default_light.json";
+
+DWORD SpotColourOf(const LightColour& c) {
+    return DWORD{c.red} | DWORD{c.green} << 8 | DWORD{c.blue} << 16;
+}
+
+bool IsMouseSettingOption(const CControlUI* control, int n) {
+    return control->GetName().compare(QStringLiteral("mouse_device_seting_option_%1").arg(n),
+                                      Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+CHalvexMouseDevice::CHalvexMouseDevice(QWidget* parent)
+    : CRuvidiDUZDevice(parent), m_poster(this), m_view(*this),
+      m_logic(std::make_unique<MouseDeviceLogic>(m_channel, m_eventChannel, m_profile, m_engine,
+                                                 m_poster, m_view)) {}
+
+CHalvexMouseDevice::~CHalvexMouseDevice() {
+    // The event readers and the preview stop here, before the channels, the engine and
+    // the profile they use go away; their reads are aborted, so a silent mouse does not
+    // hold them up.
+    m_logic.reset();
+}
+
+// --- Event interfaces -----------------------------------------------------------------------
+
+bool CHalvexMouseDevice::OpenEventInterface(DeviceKind kind, const QString& path) {
+    return m_logic->OpenEventInterface(kind, path);
+}
+
+ThreadWaitResult CHalvexMouseDevice::CloseEventInterface(DeviceKind kind) {
+    return m_logic->CloseEventInterface(kind);
+}
+
+// --- Protocol ---------------------------------------------------------------------------------
+
+void CHalvexMouseDevice::PrepareFolders() {
+    if (DeviceFolderName().isEmpty())
+        return;
+    m_logic->SetDataFolder(DeviceFolder());
+    m_profile.SetDefaultProfilePath(DefaultDataFile());
+}
+
+void CHalvexMouseDevice::ReadDeviceState() {
+    PrepareFolders();
+    m_logic->ReadDeviceState();
+}
+
+void CHalvexMouseDevice::RereadPerformance() {
+    m_logic->RereadPerformance();
+}
+
+void CHalvexMouseDevice::ResetToFactoryProfile() {
+    PrepareFolders();
+    m_logic->ResetToFactoryProfile();
+}
+
+// --- Page build -------------------------------------------------------------------------------
+
+void CHalvexMouseDevice::BuildKeyMaps() {
+    BuildPage();
+}
+
+void CHalvexMouseDevice::SetPreviewSpot(int n, CDeviceKeyButtonUI* button) {
+    // Spot n shows record n, whatever order the layout lists the spots in.
+    if (n >= m_previewSpots.size())
+        m_previewSpots.resize(n + 1);
+    m_previewSpots[n] = button;
+}
+
+void CHalvexMouseDevice::EnterPictureButton(CSelectPanelUI* panel, CDeviceKeyButtonUI* button) {
+    EnterKeyButton(button); // "key_" n by name, "light_" n by user data
+    QString prefix;
+    int n = 0;
+    if (SplitIndexedName(button->GetName(), &prefix, &n)) {
+        if (prefix.compare(QLatin1String("light_"), Qt::CaseInsensitive) == 0) {
+            EnterLightButton(n, button);
+        } else if (prefix.compare(QLatin1String("light_0_"), Qt::CaseInsensitive) == 0 &&
+                   n < LightCount()) {
+            SetPreviewSpot(n, button);
+            button->SetLight(kWhite, kOpaque, true);
+            if (!m_previewPicture)
+                m_previewPicture = panel;
+        }
+    }
+    if (button->GetToolTip().compare(QLatin1String("logo"), Qt::CaseInsensitive) == 0)
+        m_logoSpot = button;
+}
+
+void CHalvexMouseDevice::BuildPage() {
+    if (PageLayoutFile().isEmpty()) {
+        SetKeyCount(0);
+        SetLightCount(0);
+        return;
+    }
+    ClearButtonTables();
+    m_previewSpots.clear();
+    m_logoSpot = nullptr;
+    m_previewPicture = nullptr;
+    SetSelectPanel(nullptr);
+    auto* settings = FindPageControl(QStringLiteral("mouse_device_seting_layout"));
+    if (!settings)
+        return;
+    const QList<CSelectPanelUI*> panels = settings->findChildren<CSelectPanelUI*>();
+    for (CSelectPanelUI* panel : panels) {
+        if (panel->GetClass() != QLatin1String("SelectPanel"))
+            continue;
+        for (int i = 0; i < panel->GetCount(); ++i) {
+            auto* button = qobject_cast<CDeviceKeyButtonUI*>(panel->GetItemAt(i));
+            if (button && button->GetClass() == QLatin1String("DeviceKeyButton"))
+                EnterPictureButton(panel, button);
+        }
+        if (!SelectPanel())
+            SetSelectPanel(panel);
+    }
+    if (SelectPanel()) {
+        PrepareFolders();
+        AdoptSelectedProfile();
+        SelectFunctionTab(1);
+        LoadLightingConfig();
+        if (auto* lighting = FindPageControl(QStringLiteral("LightControlItem")))
+            SetLightingPanel(lighting);
+    }
+    ShowMouseSettingPage(0);
+}
+
+void CHalvexMouseDevice::AdoptSelectedProfile() {
+    // The profile panel does the same when it loads its list; the page must know its
+    // profile even where the layout has no panel.
+    if (!CurrentProfileId().isEmpty() || DeviceFolderName().isEmpty())
+        return;
+    ProfileListFile list(DeviceFolder(), DefaultDataFile());
+    const QList<ProfileListEntry> entries = list.Load();
+    const int selected = list.Selected();
+    if (selected >= 0 && selected < entries.size())
+        SetCurrentProfileId(entries[selected].id);
+}
+
+void CHalvexMouseDevice::ShowMouseSettingPage(int n) {
+    if (auto* tabs = FindPageControlAs<CTabLayoutUI>(QStringLiteral("mouse_device_seting_layout")))
+        tabs->SelectItem(n >= 0 && n < tabs->GetCount() ? n : 0);
+    auto* options = FindPageControlAs<CContainerUI>(QStringLiteral("mouse_option_layout"));
+    if (!options)
+        return;
+    for (int i = 0; i < options->GetCount(); ++i) {
+        if (auto* option = qobject_cast<COptionUI*>(options->GetItemAt(i)))
+            option->Selected(IsMouseSettingOption(option, n));
+    }
+}
+
+CDeviceKeyButtonUI* CHalvexMouseDevice::PreviewSpot(int n) const {
+    return n >= 0 && n < m_previewSpots.size() ? m_previewSpots[n].data() : nullptr;
+}
+
+// --- Preview ----------------------------------------------------------------------------------
+
+void CHalvexMouseDevice::PaintSpot(CDeviceKeyButtonUI* spot, int record) {
+    if (!spot || !spot->IsVisible())
+        return;
+    const LightColour c = GetKeyColour(record);
+    spot->SetLight(SpotColourOf(c), c.brightness, true);
+}
+
+void CHalvexMouseDevice::SendLightFrame() {
+    for (int n = 0; n < m_previewSpots.size(); ++n)
+        PaintSpot(m_previewSpots[n], n);
+    if (m_previewPicture && LightPreview())
+        m_previewPicture->Invalidate();
+    if (m_logoSpot && m_mouseValue != -1)
+        PaintSpot(m_logoSpot, m_mouseValue);
+    if (Protocol().CachedBlock().lightingAvailable != 0)
+        CRuvidiDUZDevice::SendLightFrame();
+    else
+        SendLightFrameDark();
+}
+
+std::array<DWORD, 4> CHalvexMouseDevice::GetLightParams() const {
+    const LightParams p = m_engine.GetLightParams();
+    LightInfo info;
+    info.selectItem = p.mode;
+    info.light = p.brightness;
+    info.speed = p.speed;
+    info.fx = p.direction;
+    info.multiColor = p.colourful;
+    info.red = p.red;
+    info.green = p.green;
+    info.blue = p.blue;
+    return info.ToWords();
+}
+
+void CHalvexMouseDevice::PreviewWave() {
+    m_logic->PreviewEffects().FrameWave(m_engine.GetLightParams());
+}
+
+void CHalvexMouseDevice::PreviewSweep() {
+    m_logic->PreviewEffects().FrameSweep(m_engine.GetLightParams());
+}
+
+void CHalvexMouseDevice::PreviewReactive() {
+    m_logic->PreviewEffects().FrameReactive(m_engine.GetLightParams());
+}
+
+// --- Replaced operations ------------------------------------------------------------------------
+
+int CHalvexMouseDevice::ApplyProfile() {
+    m_logic->ApplyProfile();
+    return 1;
+}
+
+void CHalvexMouseDevice::OnInitialRead() {
+    ReadDeviceState();
+}
+
+void CHalvexMouseDevice::OnResync() {
+    RereadPerformance();
+}
+
+void CHalvexMouseDevice::PollStatus() {
+    m_logic->PollStatus(StatusPollPaused());
+}
+
+bool CHalvexMouseDevice::IsLinkUp() {
+    return m_logic->IsLinkUp();
+}
+
+int CHalvexMouseDevice::ReloadProfile() {
+    PrepareFolders();
+    return m_logic->ReloadProfile();
+}
+
+void CHalvexMouseDevice::RefreshPanels() {
+    // The performance, lighting and key panels fill themselves from the profile the
+    // page holds; the count lets the page's users see that a refresh happened.
+    ++m_panelRefreshes;
+}
+
+void CHalvexMouseDevice::RefreshKeyPanel() {
+    DropStaleMacroAssignments();
+}
+
+void CHalvexMouseDevice::LoadDefaults() {
+    ResetToFactoryProfile();
+}
+
+QList<int> CHalvexMouseDevice::GetMacroList() {
+    return ListUsedMacros();
+}
+
+int CHalvexMouseDevice::WriteKeys(const std::vector<KeyListEntry>& keyList) {
+    return WriteKeyTable(keyList);
+}
+
+int CHalvexMouseDevice::WriteKeyExtra() {
+    return WriteKeyTable(Protocol().KeyList());
+}
+
+int CHalvexMouseDevice::WriteMacros(const QList<int>& macroSlots) {
+    return WriteMacroImage(macroSlots);
+}
+
+int CHalvexMouseDevice::WriteLighting(int slot) {
+    return WritePerformanceBlock(slot);
+}
+
+void CHalvexMouseDevice::LoadLightingConfig() {
+    PrepareFolders();
+    if (!DeviceFolderName().isEmpty())
+        m_macroNames = MacroStore(DeviceFolder()).Names();
+    const DefaultLightTable table = ReadDefaultLightTable(
+        DefaultDataFolder() + QLatin1String(kDefaultLightFile), kLightFamilyNumber);
+    if (table.hasEffects) {
+        m_effectNames = table.effectNames;
+        m_effectVisible = table.visible;
+        Protocol().SetModeCodes(table.codes);
+    }
+    if (table.hasAreas)
+        m_areaNames = table.areaNames;
+    SetProfilePaths();
+    m_profile.LoadLightConfig();
+    m_customEffectNames = m_profile.CustomEffectNames(kLightFamilyNumber);
+}
+
+void CHalvexMouseDevice::SelectFunctionTab(int value) {
+    CRuvidiDUZDevice::SelectFunctionTab(value);
+    if (!m_tipInfoLooked) {
+        m_tipInfo = FindPageControl(QStringLiteral("device_tishi_info"));
+        m_tipInfoLooked = true;
+    }
+    if (m_tipInfo)
+        m_tipInfo->SetVisible(false);
+}
+
+void CHalvexMouseDevice::SetProfilePaths() {
+    PrepareFolders();
+    m_logic->SetProfilePaths();
+}
+
+QString CHalvexMouseDevice::GetProfilePath() const {
+    return m_profile.GetProfilePath();
+}
+
+void CHalvexMouseDevice::SaveProfile() {
+    m_profile.Save();
+}
+
+void CHalvexMouseDevice::SetPageNumber(int number) {
+    CRuvidiDUZDevice::SetPageNumber(number);
+    m_profile.SetDeviceIndex(0);
+}
+
+void CHalvexMouseDevice::SetLightParams(const std::array<DWORD, 4>& words) {
+    CRuvidiDUZDevice::SetLightParams(words);
+    m_profile.SetLightInfoWords(words);
+}
+
+void CHalvexMouseDevice::SetOption1(int value) {
+    CRuvidiDUZDevice::SetOption1(value);
+    if (value >= 0 && static_cast<std::size_t>(value) < Protocol().KeyList().size())
+        RepaintKeyMarks();
+}
+
+// --- Key list access --------------------------------------------------------------------------
+
+bool CHalvexMouseDevice::SetSelectedKeyEntry(const KeyListEntry& entry) {
+    std::vector<KeyListEntry> keyList = Protocol().KeyList();
+    const int k = SelectedButton();
+    if (k < 0 || static_cast<std::size_t>(k) >= keyList.size())
+        return false;
+    keyList[static_cast<std::size_t>(k)] = entry;
+    StoreKeyList(keyList);
+    return true;
+}
+
+void CHalvexMouseDevice::StoreKeyList(const std::vector<KeyListEntry>& keyList) {
+    Protocol().SetKeyList(keyList);
+    m_profile.SetKeyList(keyList);
+}
+
+void CHalvexMouseDevice::StoreScratchKeyList(const std::vector<KeyListEntry>& keyList) {
+    m_profile.SetScratchKeyList(keyList);
+}
+
+CHalvexMouseDevice::KeyMark CHalvexMouseDevice::KeyMarkOf(const CDeviceKeyButtonUI* button) {
+    if (!button || (button->IsKeySetMarkHidden() && !button->GetThirdMark()))
+        return KeyMark::Normal;
+    return button->GetThirdMark() ? KeyMark::Selected : KeyMark::Modified;
+}
+
+void CHalvexMouseDevice::ApplyKeyMark(CDeviceKeyButtonUI* button, KeyMark mark) {
+    if (!button)
+        return;
+    button->SetKeySetMarkHidden(mark != KeyMark::Modified);
+    button->SetKeyUnsetMarkHidden(true);
+    button->SetThirdMark(mark == KeyMark::Selected);
+}
+
+void CHalvexMouseDevice::RepaintKeyMarks() {
+    const std::vector<KeyListEntry>& keyList = Protocol().KeyList();
+    for (int i = 0; i < KeyCount(); ++i) {
+        KeyMark mark = KeyMark::Normal;
+        if (i == SelectedButton()) {
+            mark = KeyMark::Selected;
+        } else if (static_cast<std::size_t>(i) < keyList.size()) {
+            const KeyListEntry& e = keyList[static_cast<std::size_t>(i)];
+            mark = e.current.SameFunction(e.factory) ? KeyMark::Normal : KeyMark::Modified;
+        }
+        ApplyKeyMark(KeyButton(i), mark);
+    }
+}
+
+void CHalvexMouseDevice::MarkAllKeysModified() {
+    for (int i = 0; i < KeyCount(); ++i)
+        ApplyKeyMark(KeyButton(i), KeyMark::Modified);
+}
+
+// --- The logic's requests
+// ---------------------------------------------------------------------------
+
+void CHalvexMouseDevice::PageView::SetLightingAvailable(bool available) {
+    if (auto* lighting = m_page.FindPageControl(QStringLiteral("LightControlItem")))
+        lighting->SetEnabled(available);
+}
+
+void CHalvexMouseDevice::PageView::SetDpiRanges() {
+    for (int n = 0; n < kDpiStageCount; ++n) {
+        if (auto* slider =
+                m_page.FindPageControlAs<CSliderUI>(QStringLiteral("DPI_slider_%1").arg(n))) {
+            slider->SetMinValue(kDpiMin);
+            slider->SetMaxValue(kDpiMax);
+        }
+        if (auto* edit = m_page.FindPageControlAs<CEditUI>(QStringLiteral("DPI_edit_%1").arg(n))) {
+            edit->SetMinNumber(kDpiEditMin);
+            edit->SetMaxNumber(kDpiMax);
+        }
+    }
+}
+
+void CHalvexMouseDevice::PageView::ShowPowerStatus(const std::array<BYTE, kStatusSize>& status) {
+    m_page.ShowPowerStatusOnItem(status);
+}
+
+void CHalvexMouseDevice::PageView::ScheduleReread() {
+    // Timer 1002 of the list item calls OnResync; a page without an item re-reads by itself.
+    CControlUI* item = m_page.ListItem();
+    CPaintManagerUI* manager = item ? item->GetManager() : nullptr;
+    if (manager && manager->SetTimer(item, kTimerResync, kRereadDelayMs))
+        return;
+    QTimer::singleShot(kRereadDelayMs, &m_page, [page = &m_page] { page->OnResync(); });
+}
+
+void CHalvexMouseDevice::PageView::KeyListLoaded(const std::vector<KeyListEntry>& keyList) {
+    (void)keyList; // the page reads it back from the protocol
+    m_page.RepaintKeyMarks();
+}

@@ -1,0 +1,186 @@
+#pragma once
+
+// The wireless mouse's page. Its device logic (configuration protocol, profile
+// loads, event readers, lighting preview, status poll) lives in MouseDeviceLogic;
+// the page builds the picture's tables, paints the preview, and answers the
+// logic's requests on the user-interface thread. Worker threads reach the page
+// only through tasks posted to that thread, which are dropped with the page.
+
+#include "device/CRuvidiDUZDevice.h"
+#include "mouse/IMousePageView.h"
+#include "mouse/MouseDeviceLogic.h"
+#include "mouse/QtUiPoster.h"
+#include "profile/CMouseProfiledata.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class CHalvexMouseDevice : public CRuvidiDUZDevice {
+    Q_OBJECT
+public:
+    static constexpr UINT kRereadDelayMs = 50;
+    static constexpr int kDpiMin = 600;
+    static constexpr int kDpiMax = 7200;
+    static constexpr int kDpiEditMin = 0;
+    static constexpr int kDpiStageCount = 7;
+    // Page family number of the mouse in the lighting tables.
+    static constexpr int kLightFamilyNumber = 1;
+
+    explicit CHalvexMouseDevice(QWidget* parent = nullptr);
+    ~CHalvexMouseDevice() override; // ends the event readers and the preview first
+
+    QString GetClass() const override { return QStringLiteral("HalvexMouseDevice"); }
+
+    MouseDeviceLogic& Logic() { return *m_logic; }
+    MouseProtocol& Protocol() { return m_logic->Protocol(); }
+    CMouseProfiledata& Profile() { return m_profile; }
+
+    // The profile the page works on (by default the profile list's selected one).
+    void SetCurrentProfileId(const QString& id) { m_logic->SetCurrentProfileId(id); }
+    QString CurrentProfileId() const { return m_logic->CurrentProfileId(); }
+    // The key colour record the logo spot shows (-1: none).
+    void SetMouseValue(int value) { m_mouseValue = value; }
+    int MouseValue() const { return m_mouseValue; }
+
+    // --- Event interfaces (device list: the mouse's event rows) -------------------------
+    bool OpenEventInterface(DeviceKind kind, const QString& path);
+    ThreadWaitResult CloseEventInterface(DeviceKind kind);
+    bool StartPreview() { return m_logic->StartPreview(); }
+    ThreadWaitResult StopPreview() { return m_logic->StopPreview(); }
+
+    // --- Configuration protocol ----------------------------------------------------------
+    void ReadDeviceState();
+    void RereadPerformance();
+    int ReadKeyTable() { return Protocol().ReadKeyTable(); }
+    int ReadPerformanceBlock(int* profileIndex = nullptr) {
+        return Protocol().ReadPerformanceBlock(profileIndex);
+    }
+    int WritePerformanceBlock(int slot) { return Protocol().WritePerformanceBlock(slot); }
+    QList<int> ListUsedMacros() const { return m_logic->Protocol().ListUsedMacros(); }
+    int WriteMacroImage(const QList<int>& macroSlots) {
+        return Protocol().WriteMacroImage(macroSlots);
+    }
+    int WriteKeyTable(const std::vector<KeyListEntry>& keyList) {
+        return Protocol().WriteKeyTable(keyList);
+    }
+    int WriteFireKeyImage() { return Protocol().WriteFireKeyImage(); }
+    bool DropStaleMacroAssignments() { return Protocol().DropStaleMacroAssignments(); }
+    // Performance block (slot 0), macro image, then the key table unless the macros
+    // did not fit (the caller shows the macro result).
+    MouseProtocol::ProfileWriteResult WriteProfileToDevice() {
+        return Protocol().WriteProfileToDevice();
+    }
+    void ResetToFactoryProfile();
+
+    // --- Key list access (main window, key assignment panel) ------------------------------
+    std::vector<KeyListEntry> KeyListCopy() const { return m_logic->Protocol().KeyList(); }
+    // The button chosen with SetOption1 gets both records; the profile keeps the key
+    // list (not yet on disk). False when no button of the list is selected.
+    bool SetSelectedKeyEntry(const KeyListEntry& entry);
+    void StoreKeyList(const std::vector<KeyListEntry>& keyList);
+    void StoreScratchKeyList(const std::vector<KeyListEntry>& keyList);
+    // Marks of every "key_" button from the key list: modified, selected or normal.
+    void RepaintKeyMarks();
+    // Every "key_" button shows the modified mark (the reset command).
+    void MarkAllKeysModified();
+    int SelectedButton() const { return Option1(); }
+
+    enum class KeyMark { Normal, Selected, Modified };
+    static KeyMark KeyMarkOf(const CDeviceKeyButtonUI* button);
+
+    // --- Name lists (LoadLightingConfig) ----------------------------------------------------
+    QStringList MacroNames() const { return m_macroNames; }
+    QStringList BuiltInEffectNames() const { return m_effectNames; }
+    QList<bool> BuiltInEffectVisible() const { return m_effectVisible; }
+    QStringList AreaNames() const { return m_areaNames; }
+    QStringList CustomEffectNames() const { return m_customEffectNames; }
+
+    // --- Preview ------------------------------------------------------------------------------
+    CDeviceKeyButtonUI* PreviewSpot(int n) const;
+    int PreviewSpotCount() const { return static_cast<int>(m_previewSpots.size()); }
+    CDeviceKeyButtonUI* LogoSpot() const { return m_logoSpot; }
+    CSelectPanelUI* PreviewPicture() const { return m_previewPicture; }
+
+    // --- Family operations after the 53 of the base ------------------------------------------
+    virtual void BuildPage();
+    virtual std::array<DWORD, 4> GetLightParams() const;
+    virtual void PreviewWave();
+    virtual void PreviewSweep();
+    virtual void PreviewReactive();
+
+    // --- Replaced operations --------------------------------------------------------------------
+    void BuildKeyMaps() override;
+    int ApplyProfile() override;
+    void SendLightFrame() override;
+    void OnInitialRead() override;
+    void OnResync() override;
+    void PollStatus() override;
+    bool IsLinkUp() override;
+    int ReloadProfile() override;
+    void RefreshPanels() override;
+    void RefreshKeyPanel() override;
+    void LoadDefaults() override;
+    QList<int> GetMacroList() override;
+    int WriteKeys(const std::vector<KeyListEntry>& keyList) override;
+    int WriteKeyExtra() override;
+    int WriteMacros(const QList<int>& macroSlots) override;
+    int WriteLighting(int slot) override;
+    void LoadLightingConfig() override;
+    void SelectFunctionTab(int value) override;
+    void SetProfilePaths() override;
+    QString GetProfilePath() const override;
+    void SaveProfile() override;
+    void SetPageNumber(int number) override;
+    void SetLightParams(const std::array<DWORD, 4>& words) override;
+    void SetOption1(int value) override;
+
+    // How many times the panels were asked to show the profile again.
+    int PanelRefreshCount() const { return m_panelRefreshes; }
+
+private:
+    // The logic's requests, answered by the page on the user-interface thread.
+    class PageView : public IMousePageView {
+    public:
+        explicit PageView(CHalvexMouseDevice& page) : m_page(page) {}
+        void RefreshPanels() override { m_page.RefreshPanels(); }
+        void SetLightingAvailable(bool available) override;
+        void SetDpiRanges() override;
+        void ShowPowerStatus(const std::array<BYTE, kStatusSize>& status) override;
+        void ScheduleReread() override;
+        void RefreshKeySummary() override {}
+        void KeyListLoaded(const std::vector<KeyListEntry>& keyList) override;
+
+    private:
+        CHalvexMouseDevice& m_page;
+    };
+
+    void EnterPictureButton(CSelectPanelUI* panel, CDeviceKeyButtonUI* button);
+    void SetPreviewSpot(int n, CDeviceKeyButtonUI* button);
+    void ShowMouseSettingPage(int n);
+    void AdoptSelectedProfile();
+    void PrepareFolders();
+    void PaintSpot(CDeviceKeyButtonUI* spot, int record);
+    static void ApplyKeyMark(CDeviceKeyButtonUI* button, KeyMark mark);
+
+    CMouseProfiledata m_profile;
+    QtUiPoster m_poster;
+    PageView m_view;
+    // Its threads use the members above and the base's channels and engine; the
+    // destructor ends them first.
+    std::unique_ptr<MouseDeviceLogic> m_logic;
+
+    QList<QPointer<CDeviceKeyButtonUI>> m_previewSpots;
+    QPointer<CDeviceKeyButtonUI> m_logoSpot;
+    QPointer<CSelectPanelUI> m_previewPicture;
+    QPointer<CControlUI> m_tipInfo;
+    bool m_tipInfoLooked = false;
+    int m_mouseValue = -1;
+    int m_panelRefreshes = 0;
+
+    QStringList m_macroNames;
+    QStringList m_effectNames;
+    QList<bool> m_effectVisible;
+    QStringList m_areaNames;
+    QStringList m_customEffectNames;
+};
