@@ -47,12 +47,8 @@ CRuvidiDUZDevice::~CRuvidiDUZDevice() {
     if (m_notifyManager)
         m_notifyManager->RemoveNotifier(this);
     // Closing the interfaces ends any transfer still waiting on them.
-    m_channel.SetOpen(false);
-    m_eventChannel.SetOpen(false);
-    m_channel.CableInterface().Close();
-    m_channel.ReceiverInterface().Close();
-    m_eventChannel.CableInterface().Close();
-    m_eventChannel.ReceiverInterface().Close();
+    m_channel.Shutdown();
+    m_eventChannel.Shutdown();
 }
 
 void CRuvidiDUZDevice::DoInit() {

@@ -38,6 +38,7 @@ CHalvexMouseDevice::~CHalvexMouseDevice() {
     // The event readers and the preview stop here, before the channels, the engine and
     // the profile they use go away; their reads are aborted, so a silent mouse does not
     // hold them up.
+    m_channel.Shutdown();
     m_logic.reset();
 }
 
