@@ -11,14 +11,16 @@ namespace tivrel {
 
 using namespace protocol;
 
-enum class Direction { Read, Write };
-enum class Addressing { Address16, PictureOffset24 };
-
 struct CommandChannel::TransferSpec {
+    enum class Direction { Read, Write };
+    enum class Guard { Command, Lighting };        // which lock a chunk is exchanged under
+    enum class Send { Transact, FastUnlessBusy };  // the live stream drops chunks while busy
+    enum class Addressing { Address16, Offset24 }; // bytes 5-6, or bytes 5-7 for pictures
+
     BYTE code;
     Direction direction;
-    bool lighting; // lighting lock instead of the command lock
-    bool stream;   // TransactFast; chunks are dropped while the channel is busy
+    Guard guard;
+    Send send;
     Addressing addressing;
     DWORD firstChunkPauseMs; // pause after the chunk at offset 0
 };
@@ -26,29 +28,37 @@ struct CommandChannel::TransferSpec {
 namespace {
 
 using Spec = CommandChannel::TransferSpec;
-constexpr Spec kReadInfo{CMD_READ_INFO, Direction::Read, false, false, Addressing::Address16, 0};
-constexpr Spec kReadData{CMD_READ_DATA, Direction::Read, false, false, Addressing::Address16, 0};
-constexpr Spec kWriteData{CMD_WRITE_DATA, Direction::Write, false, false, Addressing::Address16, 0};
-constexpr Spec kReadKeys{CMD_READ_KEYS, Direction::Read, false, false, Addressing::Address16, 0};
-constexpr Spec kWriteKeys{CMD_WRITE_KEYS, Direction::Write, false, false, Addressing::Address16, 0};
-constexpr Spec kWriteKeys2{
-    CMD_WRITE_KEYS_2, Direction::Write, false, false, Addressing::Address16, 0};
-constexpr Spec kReadKeyMap{
-    CMD_READ_KEY_MAP, Direction::Read, false, false, Addressing::Address16, 0};
-constexpr Spec kReadColors{CMD_READ_COLORS, Direction::Read,       false,
-                           false,           Addressing::Address16, 0};
-constexpr Spec kWriteColors{
-    CMD_WRITE_COLORS, Direction::Write, true, false, Addressing::Address16, 0};
-constexpr Spec kStreamColors{
-    CMD_STREAM_COLORS, Direction::Write, true, true, Addressing::Address16, 0};
-constexpr Spec kWriteMacros{
-    CMD_WRITE_MACROS, Direction::Write, false, false, Addressing::Address16, 0};
+using Direction = Spec::Direction;
+using Guard = Spec::Guard;
+using Send = Spec::Send;
+using Addressing = Spec::Addressing;
+constexpr auto kRead = Direction::Read;
+constexpr auto kWrite = Direction::Write;
+constexpr auto kCommandLock = Guard::Command;
+constexpr auto kLightingLock = Guard::Lighting;
+constexpr auto kNormal = Send::Transact;
+constexpr auto kFast = Send::FastUnlessBusy;
+constexpr auto k16 = Addressing::Address16;
+constexpr auto k24 = Addressing::Offset24;
+
 // The fire-key image moves like every other chunked write: in the path's chunk size (a
 // 56-byte chunk would lose byte 32 to the receiver marker) and under the command lock.
-constexpr Spec kWriteFireKeys{
-    CMD_WRITE_FIRE_KEYS, Direction::Write, false, false, Addressing::Address16, 0};
-constexpr Spec kWritePicture{CMD_WRITE_PICTURE,           Direction::Write,         false, false,
-                             Addressing::PictureOffset24, kPictureFirstChunkPauseMs};
+// clang-format off
+constexpr Spec kReadInfo     {CMD_READ_INFO,       kRead,  kCommandLock,  kNormal, k16, 0};
+constexpr Spec kReadData     {CMD_READ_DATA,       kRead,  kCommandLock,  kNormal, k16, 0};
+constexpr Spec kWriteData    {CMD_WRITE_DATA,      kWrite, kCommandLock,  kNormal, k16, 0};
+constexpr Spec kReadKeys     {CMD_READ_KEYS,       kRead,  kCommandLock,  kNormal, k16, 0};
+constexpr Spec kWriteKeys    {CMD_WRITE_KEYS,      kWrite, kCommandLock,  kNormal, k16, 0};
+constexpr Spec kWriteKeys2   {CMD_WRITE_KEYS_2,    kWrite, kCommandLock,  kNormal, k16, 0};
+constexpr Spec kReadKeyMap   {CMD_READ_KEY_MAP,    kRead,  kCommandLock,  kNormal, k16, 0};
+constexpr Spec kReadColors   {CMD_READ_COLORS,     kRead,  kCommandLock,  kNormal, k16, 0};
+constexpr Spec kWriteColors  {CMD_WRITE_COLORS,    kWrite, kLightingLock, kNormal, k16, 0};
+constexpr Spec kStreamColors {CMD_STREAM_COLORS,   kWrite, kLightingLock, kFast,   k16, 0};
+constexpr Spec kWriteMacros  {CMD_WRITE_MACROS,    kWrite, kCommandLock,  kNormal, k16, 0};
+constexpr Spec kWriteFireKeys{CMD_WRITE_FIRE_KEYS, kWrite, kCommandLock,  kNormal, k16, 0};
+constexpr Spec kWritePicture {CMD_WRITE_PICTURE,   kWrite, kCommandLock,  kNormal, k24,
+                              kPictureFirstChunkPauseMs};
+// clang-format on
 
 void TracePacket(const char* title, std::span<const BYTE, kPacketSize> bytes) {
     if (!debugEnabled())
@@ -250,7 +260,7 @@ bool CommandChannel::LinkQuery() {
 
 ChannelResult CommandChannel::TransferChunk(const TransferSpec& spec, const CommandPacket& packet,
                                             CommandPacket& reply) {
-    if (spec.stream) {
+    if (spec.send == Send::FastUnlessBusy) {
         // Live colours are worth nothing late: drop the chunk rather than wait.
         if (IsBusy()) {
             TIVREL_DEBUG(QStringLiteral("放弃灯光数据"));
@@ -259,7 +269,7 @@ ChannelResult CommandChannel::TransferChunk(const TransferSpec& spec, const Comm
         std::lock_guard lock(lightingLock_);
         return TransactFast(packet.Bytes(), reply.Bytes());
     }
-    std::lock_guard lock(spec.lighting ? lightingLock_ : commandLock_);
+    std::lock_guard lock(spec.guard == Guard::Lighting ? lightingLock_ : commandLock_);
     return Transact(packet.Bytes(), reply.Bytes());
 }
 
@@ -270,7 +280,7 @@ ChannelResult CommandChannel::Transfer(const TransferSpec& spec, std::span<const
     while (offset < total) {
         const std::size_t chunk = std::min<std::size_t>(ChunkSize(), total - offset);
         packet.length = static_cast<BYTE>(chunk);
-        if (spec.addressing == Addressing::PictureOffset24)
+        if (spec.addressing == Addressing::Offset24)
             packet.SetPictureOffset(static_cast<DWORD>(offset));
         else
             packet.SetAddress(base + static_cast<DWORD>(offset));
