@@ -5,6 +5,10 @@
 #include "MouseSimFixture.h"
 
 #include "mouse/MouseEventCodes.h"
+#include "mouse/QtUiPoster.h"
+
+#include <QCoreApplication>
+#include <QObject>
 
 #include <QElapsedTimer>
 
@@ -208,4 +212,23 @@ TEST(WorkerThreadTest, AWorkerThatMissesItsStopIsJoinedNotKilled) {
     EXPECT_EQ(StopThreadAndWait(worker, 20), ThreadWaitResult::TimedOut);
     EXPECT_TRUE(finished.load()); // it ran to its end
     releaser.join();
+}
+
+TEST(QtUiPosterTest, TasksRunOnTheContextThreadAndDieWithIt) {
+    QObject context;
+    QtUiPoster poster(&context);
+    std::thread::id ranOn;
+    std::thread worker([&] { poster.Post([&] { ranOn = std::this_thread::get_id(); }); });
+    worker.join();
+    EXPECT_EQ(ranOn, std::thread::id());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+
+    bool ran = false;
+    auto* doomed = new QObject;
+    QtUiPoster late(doomed);
+    late.Post([&] { ran = true; });
+    delete doomed;
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
 }

@@ -4,6 +4,7 @@
 #include "MouseSimFixture.h"
 
 #include "macro/MacroStore.h"
+#include "mouse/AssignmentEncoding.h"
 #include "mouse/UiKeyMap.h"
 
 using namespace mousetest;
@@ -68,6 +69,42 @@ void AddMacros(const QString& folder, const std::vector<int>& eventCounts) {
 }
 
 } // namespace
+
+TEST(AssignmentEncodingTest, BytesNameTheirFunction) {
+    struct Case {
+        BYTE type, p1, p2;
+        QStringList keys;
+    };
+    const QStringList none;
+    const Case cases[] = {
+        {0x10, 0x01, 0, {"mouse_key_left"}},
+        {0x10, 0x10, 0, {"mouse_key_forward"}},
+        {0x11, 0x35, 0x83, {"mouse_key_right_Swing"}},
+        {0x12, 0x35, 0x05, {"mouse_key_up_Swing"}},
+        {0x12, 0x35, 0xFB, {"mouse_key_down_Swing"}},
+        {0x13, 0x03, 0, {"mouse_key_DPI_loop"}},
+        {0x14, 0x78, 2, {"mouse_key_fire_key"}},
+        {0x16, 0x90, 1, {"mouse_key_DPI_shift"}},
+        {0x20, 0x80, 0, {"win_key_text"}},
+        {0x20, 0x03, 0x04, {"keyboard_key_LCtrl", "keyboard_key_LShift", "keyboard_key_A"}},
+        {0x00, 0x00, 0x05, {"keyboard_key_B"}},
+        {0x22, 0, 6, {"custem_paste"}},
+        {0x30, 0xCD, 0x00, {"media_play"}},
+        {0x30, 0x2A, 0x02, {"wed_favorite"}},
+        {0x40, 0x04, 0, {"system_wake_up"}},
+        {0x72, 2, 0, {"gun_3_txt"}},
+        {0xA0, 0x00, 0, {"com_key_nothing"}},
+        {0xA0, 0x1B, 0, {"keyboard_key_GM"}},
+        {0x15, 1, 2, none},
+        {0x70, 3, 0, none},
+        {0x99, 0, 0, none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AssignmentNameKeys(c.type, c.p1, c.p2), c.keys) << std::hex << int(c.type);
+    EXPECT_EQ(FindAssignmentRow(0x15, 1, 2)->kind, AssignmentKind::Silent);
+    EXPECT_EQ(FindAssignmentRow(0x71, 0, 5)->kind, AssignmentKind::Macro);
+    EXPECT_EQ(FindAssignmentRow(0x99, 0, 0), nullptr);
+}
 
 TEST(UiKeyMapTest, LowerKeyWinsAndMissingFunctionsStayUnmapped) {
     std::vector<BYTE> table = FactoryKeyTable();
