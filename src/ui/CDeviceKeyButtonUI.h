@@ -1,0 +1,55 @@
+#pragma once
+
+// One key or light spot on a device picture. Besides the button's own status
+// images it can show a coloured light and a mark for assigned ("key set") and
+// unassigned ("key unset") keys. The select panel marks it in-selection.
+
+#include "uikit/CButtonUI.h"
+
+class CDeviceKeyButtonUI : public CButtonUI {
+    Q_OBJECT
+public:
+    explicit CDeviceKeyButtonUI(QWidget* parent = nullptr);
+    QString GetClass() const override { return QStringLiteral("DeviceKeyButton"); }
+
+    void SetAttribute(const QString& name, const QString& value) override;
+
+    QString GetLightImage() const { return m_sLightImage; }
+    void SetLightImage(const QString& image);
+    QString GetKeySetImage() const { return m_sKeySetImage; }
+    void SetKeySetImage(const QString& image);
+    QString GetKeyUnsetImage() const { return m_sKeyUnsetImage; }
+    void SetKeyUnsetImage(const QString& image);
+
+    // color is red | green << 8 | blue << 16.
+    void SetLight(DWORD color, BYTE alpha, bool on);
+    DWORD GetLightColor() const { return m_dwLightColor; }
+    BYTE GetLightAlpha() const { return m_lightAlpha; }
+    bool IsLightOn() const { return m_bLightOn; }
+
+    void SetKeySetMarkHidden(bool hidden);
+    bool IsKeySetMarkHidden() const { return m_bKeySetHidden; }
+    void SetKeyUnsetMarkHidden(bool hidden);
+    bool IsKeyUnsetMarkHidden() const { return m_bKeyUnsetHidden; }
+    void SetThirdMark(bool flag);
+    bool GetThirdMark() const { return m_bThirdMark; }
+
+    void SetInSelection(bool selected) { m_bInSelection = selected; }
+    bool IsInSelection() const { return m_bInSelection; }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void PaintStatusImage(QPainter& painter) override;
+
+private:
+    QString m_sLightImage;
+    QString m_sKeySetImage;
+    QString m_sKeyUnsetImage;
+    bool m_bKeySetHidden = true;
+    bool m_bKeyUnsetHidden = true;
+    bool m_bThirdMark = false;
+    bool m_bLightOn = false;
+    DWORD m_dwLightColor = 255;
+    BYTE m_lightAlpha = 200;
+    bool m_bInSelection = false;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+// The device picture: a layout whose key buttons the user can select by
+// dragging a rectangle over them. On release after a drag every direct
+// "DeviceKeyButton" child learns whether it lies in the rectangle, then the
+// panel reports "click_select_end". The rectangle itself is not drawn.
+
+#include "uikit/CVerticalLayoutUI.h"
+
+#include <QPoint>
+#include <QRect>
+
+class CSelectPanelUI : public CVerticalLayoutUI {
+    Q_OBJECT
+public:
+    explicit CSelectPanelUI(QWidget* parent = nullptr) : CVerticalLayoutUI(parent) {}
+    QString GetClass() const override { return QStringLiteral("SelectPanel"); }
+
+    bool IsArmed() const { return m_bArmed; }
+    bool IsDragging() const { return m_bDragging; }
+    // The last drag's rectangle in panel coordinates; it covers the start and
+    // the current pointer pixel.
+    QRect GetSelectRect() const { return m_rcSelect; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void ApplySelection();
+
+    bool m_bArmed = false;
+    bool m_bDragging = false;
+    QPoint m_ptStart;
+    QPoint m_ptCurrent;
+    QRect m_rcSelect;
+};
