@@ -11,11 +11,14 @@
 // - send: handles the message on the UI thread and returns its result, blocking
 //   meanwhile, like a synchronous window message. Contract: it must also return
 //   (with any value) as soon as stopEvent() is set, because the UI thread may be
-//   blocked in stop() waiting for this thread. SyncReply does both.
+//   blocked in stop() waiting for this thread. SyncReply does both. A
+//   Qt::BlockingQueuedConnection does not, and deadlocks on stop.
 // - post: queues the message for the UI thread and returns at once.
 //
 // The catalogue must outlive the scanner. start(), stop() and the destructor belong
 // to the owner's thread; stop() is also safe while the scanner waits in send().
+// A row claimed just before stop may never have been reported: a restarted
+// scanner needs a fresh catalogue.
 
 #include "device/HidrawWatch.h"
 #include "device/RuntimeCatalog.h"

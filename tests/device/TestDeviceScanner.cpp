@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -332,6 +333,34 @@ TEST_F(ScannerTest, WatchesTheNodeFolderOnceItExists) {
     const std::uint64_t watched = s.enumerationCount();
     ASSERT_TRUE(waitPasses(5));
     EXPECT_EQ(s.enumerationCount(), watched);
+}
+
+TEST_F(ScannerTest, RetriesAnInterfaceThatCouldNotBeOpenedThoughNothingChanged) {
+    namespace fs = std::filesystem;
+    simCommand("plug mouse cable");
+    // hidraw1 (interface 1) points outside the node folder at something that is not
+    // a device; making it one later changes nothing the watch sees.
+    const fs::path root = dir.path().toStdString();
+    fs::create_directory(root / "aside");
+    fs::rename(root / "dev/hidraw1", root / "aside/socket");
+    std::ofstream(root / "aside/node") << "not a device";
+    fs::create_symlink(root / "aside/node", root / "dev/hidraw1");
+
+    DeviceScanner& s = startScanner();
+    ASSERT_TRUE(waitPasses(2));
+    ASSERT_TRUE(s.isWatching());
+    const std::uint64_t failing = s.enumerationCount();
+    ASSERT_TRUE(waitUntil([&] { return s.enumerationCount() >= failing + 2; }));
+    EXPECT_TRUE(log.of(kScannerArrivalMessage).empty());
+
+    fs::rename(root / "aside/socket", root / "aside/node");
+    ASSERT_TRUE(log.waitFor(kScannerArrivalMessage, 2));
+    EXPECT_EQ(log.rows(kScannerArrivalMessage), (std::multiset<int>{kCableCommand, kCableEvent}));
+    ASSERT_TRUE(waitPasses(2));
+    const std::uint64_t found = s.enumerationCount();
+    ASSERT_TRUE(waitPasses(12)); // longer than the longest retry delay
+    EXPECT_EQ(s.enumerationCount(), found);
+    fs::remove(root / "dev/hidraw1");
 }
 
 // --- Stopping ------------------------------------------------------------------------
