@@ -1,6 +1,11 @@
+#include "CustomControlTestHost.h"
+
+#include "ui/CDeviceKeyButtonUI.h"
+#include "ui/CHandImgSelectButtonUI.h"
+#include "ui/CSelectPanelUI.h"
 #include "ui/CustomControls.h"
 #include "uikit/CControlFactory.h"
-#include "uikit/CControlUI.h"
+#include "uikit/CDialogBuilder.h"
 
 #include <QStringList>
 
@@ -42,6 +47,33 @@ TEST(CustomControls, LayoutNamesCreateTheirClasses) {
     QStringList registered = CControlFactory::GetInstance()->RegisteredClasses();
     registered.removeIf([&](const QString& n) { return !order.contains(n); });
     EXPECT_EQ(registered, order);
+}
+
+TEST(CustomControls, LayoutAttributesReachTheControls) {
+    RegisterCustomControls();
+    const char* const layout = R"(
+<SelectPanel name="device_picture">
+  <DeviceKeyButton name="key_1" float="true" pos="10,10,30,30" lightimage="light.png"
+                   KeySetImage="set.png" keyunsetimage="unset.png" gmnametextcolor="#FF00FF00"/>
+  <HandImgSelectButton name="pan" float="true" pos="40,10,90,60" cursor="sizeall"/>
+</SelectPanel>)";
+    CustomControlTestHost host;
+    CDialogBuilder builder;
+    CControlUI* root =
+        builder.CreateFromString(QString::fromLatin1(layout), nullptr, &host.manager);
+    ASSERT_NE(root, nullptr);
+    host.Attach(root);
+    auto* panel = dynamic_cast<CSelectPanelUI*>(root);
+    ASSERT_NE(panel, nullptr);
+    auto* key = host.manager.FindControlAs<CDeviceKeyButtonUI>(QStringLiteral("key_1"));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetLightImage(), QStringLiteral("light.png"));
+    EXPECT_EQ(key->GetKeySetImage(), QStringLiteral("set.png"));
+    EXPECT_EQ(key->GetKeyUnsetImage(), QStringLiteral("unset.png"));
+    EXPECT_EQ(key->geometry(), QRect(10, 10, 20, 20));
+    auto* pan = host.manager.FindControlAs<CHandImgSelectButtonUI>(QStringLiteral("pan"));
+    ASSERT_NE(pan, nullptr);
+    EXPECT_EQ(pan->GetCursorId(), 32646);
 }
 
 } // namespace
