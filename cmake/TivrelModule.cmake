@@ -8,6 +8,10 @@ target_compile_definitions(tivrel_options INTERFACE
   TIVREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
   TIVREL_BINARY_DIR="${CMAKE_BINARY_DIR}")
 target_include_directories(tivrel_options INTERFACE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+# GCC 12 reports false positives from inside libstdc++ (std::optional, std::string) at -O2.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(tivrel_options INTERFACE -Wno-maybe-uninitialized -Wno-restrict)
+endif()
 if(TIVREL_WERROR)
   target_compile_options(tivrel_options INTERFACE -Werror)
 endif()

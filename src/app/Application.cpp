@@ -2,6 +2,8 @@
 
 #include "app/ControlRegistry.h"
 #include "app/PrivateFonts.h"
+#include "app/RegisteredMessages.h"
+#include "app/SimulatedDevices.h"
 #include "app/SingleInstance.h"
 #include "platform/DebugLog.h"
 #include "ui/CMainWnd.h"
@@ -14,8 +16,6 @@
 #include <QTimer>
 
 #include <memory>
-
-Application::SimulateHook Application::s_simulateHook = nullptr;
 
 namespace {
 // Time for the first layout and paint before a screenshot is taken.
@@ -34,17 +34,24 @@ int Application::Run() {
     PrivateFonts fonts;
     fonts.Load(CPaintManagerUI::GetInstancePath());
 
+    tivrel::RegisterIdentityMessage();
     SingleInstance instance(QString::fromLatin1(kProductName));
     if (!instance.TryAcquire()) {
-        // SECOND COPY: post the product-identity message (wParam 0, lParam 1) to the
-        // running copy here, so that it comes to the front, before leaving.
-        TIVREL_DEBUG(QStringLiteral("another copy is running"));
+        // The running copy comes to the front when it gets the identity message.
+        if (!tivrel::NotifyRunningInstance())
+            TIVREL_DEBUG(QStringLiteral("another copy is running but did not answer"));
         return 0;
     }
 
     InitResources();
-    if (m_options.simulate && s_simulateHook)
-        s_simulateHook();
+    SimulatedDevices simulated;
+    if (m_options.simulate) {
+        QString why;
+        if (simulated.Start(&why))
+            qInfo("Simulated devices in %s", qPrintable(simulated.Root()));
+        else
+            qWarning("Simulated devices could not start: %s", qPrintable(why));
+    }
     const int code = RunMainWindow();
     CResourceManager::GetInstance()->Release();
     return code;
@@ -55,6 +62,7 @@ void Application::InitResources() {
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + QStringLiteral("skin/"));
     CResourceManager::GetInstance()->LoadResource(QStringLiteral("res.xml"));
     RegisterControlClasses(CControlFactory::GetInstance());
+    tivrel::RegisterPeerMessages();
 }
 
 int Application::RunMainWindow() {

@@ -19,10 +19,6 @@ public:
     // Runs the program; the process exit code (0 in every normal case).
     int Run();
 
-    // Hook for the simulated devices (--simulate); set before Run.
-    using SimulateHook = void (*)();
-    static void SetSimulateHook(SimulateHook hook) { s_simulateHook = hook; }
-
 private:
     void InitResources();
     int RunMainWindow();
@@ -30,5 +26,4 @@ private:
 
     QApplication& m_app;
     CommandLine m_options;
-    static SimulateHook s_simulateHook;
 };

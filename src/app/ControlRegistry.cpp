@@ -1,12 +1,41 @@
 #include "app/ControlRegistry.h"
 
+#include "device/CRuvidiDUZDevice.h"
+#include "ui/CAudioRecordUI.h"
+#include "ui/CChartViewUI.h"
+#include "ui/CCircleProgressUI.h"
+#include "ui/CCloudShareListItemUI.h"
+#include "ui/CComboEditContainerElementUI.h"
+#include "ui/CDeviceKeyButtonUI.h"
+#include "ui/CHandImgButtonUI.h"
+#include "ui/CHandImgSelectButtonUI.h"
+#include "ui/CMagicControlUI.h"
+#include "ui/CRedioMacroButtonUI.h"
+#include "ui/CSelectPanelUI.h"
+#include "ui/CWndUI.h"
+
 #include <array>
 
 namespace {
 
-// Rows are added as the classes arrive, e.g.
-//   {"CDeviceKeyButtonUI", &CreateControlOf<CDeviceKeyButtonUI>},
-const std::array<ControlClassRow, 0> kControlClasses = {};
+// In registration order; classes of panels still to come take their place in the order
+// when they arrive.
+const std::array kControlClasses = {
+    ControlClassRow{"CCircleProgressUI", &CreateControlOf<CCircleProgressUI>},
+    ControlClassRow{"CChartViewUI", &CreateControlOf<CChartViewUI>},
+    ControlClassRow{"CWndUI", &CreateControlOf<CWndUI>},
+    ControlClassRow{"CSelectPanelUI", &CreateControlOf<CSelectPanelUI>},
+    ControlClassRow{"CDeviceKeyButtonUI", &CreateControlOf<CDeviceKeyButtonUI>},
+    ControlClassRow{"CCloudShareListItemUI", &CreateControlOf<CCloudShareListItemUI>},
+    ControlClassRow{"CComboEditContainerElementUI",
+                    &CreateControlOf<CComboEditContainerElementUI>},
+    ControlClassRow{"CHandImgButtonUI", &CreateControlOf<CHandImgButtonUI>},
+    ControlClassRow{"CHandImgSelectButtonUI", &CreateControlOf<CHandImgSelectButtonUI>},
+    ControlClassRow{"CRedioMacroButtonUI", &CreateControlOf<CRedioMacroButtonUI>},
+    ControlClassRow{"CAudioRecordUI", &CreateControlOf<CAudioRecordUI>},
+    ControlClassRow{"CMagicControlUI", &CreateControlOf<CMagicControlUI>},
+    ControlClassRow{"CRuvidiDUZDevice", &CreateControlOf<CRuvidiDUZDevice>},
+};
 
 } // namespace
 

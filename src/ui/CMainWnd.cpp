@@ -19,6 +19,28 @@ void CMainWnd::InitWindow() {
     m_tray.CreateTrayIcon(this, icon, QStringLiteral("Dorezed A-20D Ivida"), kTrayMessage,
                           kTrayIconId);
     ShowNoDeviceNotice();
+    StartMessageBus();
+}
+
+void CMainWnd::StartMessageBus() {
+    // Other programs reach the window by name; posts arrive in order on the UI thread.
+    m_bus.setMessageDelivery([this](UINT message, WPARAM wParam, LPARAM lParam) {
+        PostMessage(message, wParam, lParam);
+    });
+    if (!m_bus.start())
+        return;
+    // Announce that this program drives the device lighting.
+    tivrel::BroadcastRegisteredMessage(m_bus, tivrel::g_uMsgLightControlNotice, 1, 1);
+}
+
+void CMainWnd::BringToFront() {
+    ShowNoDeviceNotice();
+    SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    ShowWindow(true, true);
+    if (QWidget* hWnd = GetHWND()) {
+        hWnd->raise();
+        hWnd->activateWindow();
+    }
 }
 
 void CMainWnd::Notify(TNotifyUI& msg) {
@@ -33,7 +55,12 @@ void CMainWnd::Notify(TNotifyUI& msg) {
 
 LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
     bHandled = false;
-    if (uMsg == kTrayMessage) {
+    if (uMsg != 0 && uMsg == tivrel::g_uMsgProductIdentity) {
+        TIVREL_DEBUG(
+            QStringLiteral("identity message %1, %2: to the front").arg(wParam).arg(lParam));
+        BringToFront();
+        bHandled = true;
+    } else if (uMsg == kTrayMessage) {
         OnTrayMessage(lParam);
     } else if (uMsg == WM_TIMER && wParam == kTrayMenuTimer) {
         KillTimer(kTrayMenuTimer);
@@ -51,6 +78,7 @@ LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHand
     (void)wParam;
     (void)lParam;
     m_tray.DeleteTrayIcon();
+    m_bus.stop();
     PostQuitMessage(0);
     bHandled = true;
     return 0;

@@ -3,6 +3,8 @@
 // The program's main window: built from "XML_MAIN", with the caption
 // buttons, the tray icon and its menu.
 
+#include "app/RegisteredMessages.h"
+#include "platform/MessageBusService.h"
 #include "uikit/CMenuWnd.h"
 #include "uikit/CTrayIcon.h"
 #include "uikit/WindowImplBase.h"
@@ -27,6 +29,8 @@ public:
     LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
     CTrayIcon& TrayIcon() { return m_tray; }
+    tivrel::DeviceMessageGate& MessageGate() { return m_gate; }
+    tivrel::MessageBusService& MessageBus() { return m_bus; }
 
 protected:
     LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
@@ -37,7 +41,12 @@ private:
     void OpenTrayMenu();
     void OnMenuCommand(const MenuCmd& cmd);
     void ShowNoDeviceNotice();
+    void StartMessageBus();
+    void BringToFront();
 
     CTrayIcon m_tray;
     QPointer<CMenuWnd> m_trayMenu;
+    tivrel::DeviceMessageGate m_gate;
+    tivrel::RegisteredMessagePolicy m_busPolicy{m_gate};
+    tivrel::MessageBusService m_bus{m_busPolicy};
 };

@@ -67,6 +67,59 @@ TEST_F(AppProcess, SecondCopyExitsWithoutWindow) {
     Stop(first);
 }
 
+// A private session bus, so that no other test's copy of the program answers.
+class PrivateBus {
+public:
+    PrivateBus() {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1")});
+        if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+    const QString& Address() const { return m_address; }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
+TEST_F(AppProcess, SecondCopyBringsTheFirstToTheFront) {
+    PrivateBus bus;
+    if (bus.Address().isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
+    m_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tivrel.debug=true"));
+
+    QProcess first;
+    first.setProcessEnvironment(m_env);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(kProgram, {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    QByteArray log;
+    for (int i = 0; i < 200 && !log.contains("InitWindow"); ++i) {
+        first.waitForReadyRead(50);
+        log += first.readAll();
+    }
+    ASSERT_TRUE(log.contains("InitWindow")) << log.constData();
+
+    QProcess second;
+    Start(second, {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+
+    for (int i = 0; i < 100 && !log.contains("identity message 0, 1"); ++i) {
+        first.waitForReadyRead(50);
+        log += first.readAll();
+    }
+    EXPECT_TRUE(log.contains("identity message 0, 1: to the front")) << log.constData();
+    Stop(first);
+}
+
 TEST_F(AppProcess, ScreenshotWritesMainWindowPicture) {
     const QString picture = m_out.filePath(QStringLiteral("main.png"));
     QProcess program;
