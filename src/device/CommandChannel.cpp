@@ -11,7 +11,7 @@ namespace tivrel {
 
 using namespace protocol;
 
-struct CommandChannel::TransferSpec {
+struct CommandChannel::TransferPlan {
     enum class Direction { Read, Write };
     enum class Guard { Command, Lighting };        // which lock a chunk is exchanged under
     enum class Send { Transact, FastUnlessBusy };  // the live stream drops chunks while busy
@@ -27,11 +27,11 @@ struct CommandChannel::TransferSpec {
 
 namespace {
 
-using Spec = CommandChannel::TransferSpec;
-using Direction = Spec::Direction;
-using Guard = Spec::Guard;
-using Send = Spec::Send;
-using Addressing = Spec::Addressing;
+using Plan = CommandChannel::TransferPlan;
+using Direction = Plan::Direction;
+using Guard = Plan::Guard;
+using Send = Plan::Send;
+using Addressing = Plan::Addressing;
 constexpr auto kRead = Direction::Read;
 constexpr auto kWrite = Direction::Write;
 constexpr auto kCommandLock = Guard::Command;
@@ -44,19 +44,19 @@ constexpr auto k24 = Addressing::Offset24;
 // The fire-key image moves like every other chunked write: in the path's chunk size (a
 // 56-byte chunk would lose byte 32 to the receiver marker) and under the command lock.
 // clang-format off
-constexpr Spec kReadInfo     {CMD_READ_INFO,       kRead,  kCommandLock,  kNormal, k16, 0};
-constexpr Spec kReadData     {CMD_READ_DATA,       kRead,  kCommandLock,  kNormal, k16, 0};
-constexpr Spec kWriteData    {CMD_WRITE_DATA,      kWrite, kCommandLock,  kNormal, k16, 0};
-constexpr Spec kReadKeys     {CMD_READ_KEYS,       kRead,  kCommandLock,  kNormal, k16, 0};
-constexpr Spec kWriteKeys    {CMD_WRITE_KEYS,      kWrite, kCommandLock,  kNormal, k16, 0};
-constexpr Spec kWriteKeys2   {CMD_WRITE_KEYS_2,    kWrite, kCommandLock,  kNormal, k16, 0};
-constexpr Spec kReadKeyMap   {CMD_READ_KEY_MAP,    kRead,  kCommandLock,  kNormal, k16, 0};
-constexpr Spec kReadColors   {CMD_READ_COLORS,     kRead,  kCommandLock,  kNormal, k16, 0};
-constexpr Spec kWriteColors  {CMD_WRITE_COLORS,    kWrite, kLightingLock, kNormal, k16, 0};
-constexpr Spec kStreamColors {CMD_STREAM_COLORS,   kWrite, kLightingLock, kFast,   k16, 0};
-constexpr Spec kWriteMacros  {CMD_WRITE_MACROS,    kWrite, kCommandLock,  kNormal, k16, 0};
-constexpr Spec kWriteFireKeys{CMD_WRITE_FIRE_KEYS, kWrite, kCommandLock,  kNormal, k16, 0};
-constexpr Spec kWritePicture {CMD_WRITE_PICTURE,   kWrite, kCommandLock,  kNormal, k24,
+constexpr Plan kReadInfo     {CMD_READ_INFO,       kRead,  kCommandLock,  kNormal, k16, 0};
+constexpr Plan kReadData     {CMD_READ_DATA,       kRead,  kCommandLock,  kNormal, k16, 0};
+constexpr Plan kWriteData    {CMD_WRITE_DATA,      kWrite, kCommandLock,  kNormal, k16, 0};
+constexpr Plan kReadKeys     {CMD_READ_KEYS,       kRead,  kCommandLock,  kNormal, k16, 0};
+constexpr Plan kWriteKeys    {CMD_WRITE_KEYS,      kWrite, kCommandLock,  kNormal, k16, 0};
+constexpr Plan kWriteKeys2   {CMD_WRITE_KEYS_2,    kWrite, kCommandLock,  kNormal, k16, 0};
+constexpr Plan kReadKeyMap   {CMD_READ_KEY_MAP,    kRead,  kCommandLock,  kNormal, k16, 0};
+constexpr Plan kReadColors   {CMD_READ_COLORS,     kRead,  kCommandLock,  kNormal, k16, 0};
+constexpr Plan kWriteColors  {CMD_WRITE_COLORS,    kWrite, kLightingLock, kNormal, k16, 0};
+constexpr Plan kStreamColors {CMD_STREAM_COLORS,   kWrite, kLightingLock, kFast,   k16, 0};
+constexpr Plan kWriteMacros  {CMD_WRITE_MACROS,    kWrite, kCommandLock,  kNormal, k16, 0};
+constexpr Plan kWriteFireKeys{CMD_WRITE_FIRE_KEYS, kWrite, kCommandLock,  kNormal, k16, 0};
+constexpr Plan kWritePicture {CMD_WRITE_PICTURE,   kWrite, kCommandLock,  kNormal, k24,
                               kPictureFirstChunkPauseMs};
 // clang-format on
 
@@ -258,9 +258,9 @@ bool CommandChannel::LinkQuery() {
 
 // --- Chunked transfers -----------------------------------------------------------------
 
-ChannelResult CommandChannel::TransferChunk(const TransferSpec& spec, const CommandPacket& packet,
+ChannelResult CommandChannel::TransferChunk(const TransferPlan& plan, const CommandPacket& packet,
                                             CommandPacket& reply) {
-    if (spec.send == Send::FastUnlessBusy) {
+    if (plan.send == Send::FastUnlessBusy) {
         // Live colours are worth nothing late: drop the chunk rather than wait.
         if (IsBusy()) {
             TIVREL_DEBUG(QStringLiteral("放弃灯光数据"));
@@ -269,52 +269,52 @@ ChannelResult CommandChannel::TransferChunk(const TransferSpec& spec, const Comm
         std::lock_guard lock(lightingLock_);
         return TransactFast(packet.Bytes(), reply.Bytes());
     }
-    std::lock_guard lock(spec.guard == Guard::Lighting ? lightingLock_ : commandLock_);
+    std::lock_guard lock(plan.guard == Guard::Lighting ? lightingLock_ : commandLock_);
     return Transact(packet.Bytes(), reply.Bytes());
 }
 
-ChannelResult CommandChannel::Transfer(const TransferSpec& spec, std::span<const BYTE> source,
+ChannelResult CommandChannel::Transfer(const TransferPlan& plan, std::span<const BYTE> source,
                                        std::span<BYTE> destination, std::size_t total, DWORD base) {
-    CommandPacket packet = CommandPacket::Make(spec.code);
+    CommandPacket packet = CommandPacket::Make(plan.code);
     std::size_t offset = 0;
     while (offset < total) {
         const std::size_t chunk = std::min<std::size_t>(ChunkSize(), total - offset);
         packet.length = static_cast<BYTE>(chunk);
-        if (spec.addressing == Addressing::Offset24)
+        if (plan.addressing == Addressing::Offset24)
             packet.SetPictureOffset(static_cast<DWORD>(offset));
         else
             packet.SetAddress(base + static_cast<DWORD>(offset));
-        if (spec.direction == Direction::Write)
+        if (plan.direction == Direction::Write)
             packet.SetPayload(source.subspan(offset, chunk));
         packet.UpdateChecksum();
 
         CommandPacket reply;
-        const ChannelResult result = TransferChunk(spec, packet, reply);
+        const ChannelResult result = TransferChunk(plan, packet, reply);
         if (result != CH_OK)
             return result;
         if (const ChannelResult status = StatusResult(reply); status != CH_OK)
             return status;
-        if (spec.direction == Direction::Read)
+        if (plan.direction == Direction::Read)
             std::memcpy(destination.data() + offset, reply.payload.data(), chunk);
-        if (spec.firstChunkPauseMs > 0 && offset == 0)
-            Pause(spec.firstChunkPauseMs);
+        if (plan.firstChunkPauseMs > 0 && offset == 0)
+            Pause(plan.firstChunkPauseMs);
         offset += chunk;
     }
     return CH_OK;
 }
 
-ChannelResult CommandChannel::ReadTransfer(const TransferSpec& spec, std::span<BYTE> data,
+ChannelResult CommandChannel::ReadTransfer(const TransferPlan& plan, std::span<BYTE> data,
                                            std::size_t total, DWORD base) {
     if (data.size() < total)
         return CH_FAIL;
-    return Transfer(spec, {}, data, total, base);
+    return Transfer(plan, {}, data, total, base);
 }
 
-ChannelResult CommandChannel::WriteTransfer(const TransferSpec& spec, std::span<const BYTE> data,
+ChannelResult CommandChannel::WriteTransfer(const TransferPlan& plan, std::span<const BYTE> data,
                                             std::size_t total, DWORD base) {
     if (data.size() < total)
         return CH_FAIL;
-    return Transfer(spec, data, {}, total, base);
+    return Transfer(plan, data, {}, total, base);
 }
 
 ChannelResult CommandChannel::ReadInfo(std::span<BYTE> info) {
@@ -333,11 +333,11 @@ ChannelResult CommandChannel::ReadKeys(std::span<BYTE> table) {
     return ReadTransfer(kReadKeys, table, BlockLength(), 0);
 }
 
-ChannelResult CommandChannel::WriteKeyTable(const TransferSpec& spec, std::span<const BYTE> table,
+ChannelResult CommandChannel::WriteKeyTable(const TransferPlan& plan, std::span<const BYTE> table,
                                             int bank) {
     if (bank != 0)
         return CH_BAD_BANK;
-    return WriteTransfer(spec, table, BlockLength(), static_cast<DWORD>(bank) * kKeyBankSize);
+    return WriteTransfer(plan, table, BlockLength(), static_cast<DWORD>(bank) * kKeyBankSize);
 }
 
 ChannelResult CommandChannel::WriteKeys(std::span<const BYTE> table, int bank) {

@@ -97,21 +97,21 @@ public:
     bool LinkQuery();
 
     // How one chunked transfer moves its packets (one row per command).
-    struct TransferSpec;
+    struct TransferPlan;
 
 private:
     ChannelResult Exchange(std::span<const BYTE> request, std::span<BYTE> reply, DWORD* bytesRead,
                            bool fast);
     ChannelResult SinglePacket(CommandPacket& packet, CommandPacket& reply);
-    ChannelResult Transfer(const TransferSpec& spec, std::span<const BYTE> source,
+    ChannelResult Transfer(const TransferPlan& plan, std::span<const BYTE> source,
                            std::span<BYTE> destination, std::size_t total, DWORD base);
-    ChannelResult TransferChunk(const TransferSpec& spec, const CommandPacket& packet,
+    ChannelResult TransferChunk(const TransferPlan& plan, const CommandPacket& packet,
                                 CommandPacket& reply);
-    ChannelResult ReadTransfer(const TransferSpec& spec, std::span<BYTE> data, std::size_t total,
+    ChannelResult ReadTransfer(const TransferPlan& plan, std::span<BYTE> data, std::size_t total,
                                DWORD base);
-    ChannelResult WriteTransfer(const TransferSpec& spec, std::span<const BYTE> data,
+    ChannelResult WriteTransfer(const TransferPlan& plan, std::span<const BYTE> data,
                                 std::size_t total, DWORD base);
-    ChannelResult WriteKeyTable(const TransferSpec& spec, std::span<const BYTE> table, int bank);
+    ChannelResult WriteKeyTable(const TransferPlan& plan, std::span<const BYTE> table, int bank);
     void Pause(DWORD milliseconds);
 
     std::atomic<WORD> blockLength_{protocol::kMaxBlockLength};
