@@ -66,7 +66,7 @@ WORD EventReaderThread::EventCodeOf(HidDevice& device, const BYTE* report, DWORD
 void EventReaderThread::Run(const StopEvent& stop) {
     std::vector<BYTE> report(m_reportLength);
     for (;;) {
-        if (stop.WaitFor(kPollWait)) {
+        if (stop.wait(static_cast<DWORD>(kPollWait.count()))) {
             TIVREL_DEBUG(QStringLiteral("MS 设备同步线程设定退出"));
             return;
         }
@@ -78,7 +78,7 @@ void EventReaderThread::Run(const StopEvent& stop) {
         WORD code = 0;
         {
             const std::lock_guard lock(m_deviceMutex);
-            if (stop.IsSet() || !m_open.load())
+            if (stop.isSet() || !m_open.load())
                 continue;
             code = EventCodeOf(m_device, report.data(), got);
         }

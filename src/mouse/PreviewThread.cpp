@@ -47,10 +47,10 @@ void PreviewThread::Run(const StopEvent& stop) {
     DWORD last = m_tick();
     int ticks = 0;
     for (;;) {
-        if (stop.WaitFor(kPassWait))
+        if (stop.wait(static_cast<DWORD>(kPassWait.count())))
             break;
         if (!m_channel.IsOpen()) {
-            if (stop.WaitFor(kClosedWait))
+            if (stop.wait(static_cast<DWORD>(kClosedWait.count())))
                 break;
             continue;
         }

@@ -38,7 +38,7 @@ bool WorkerThread::IsFinished() const {
 ThreadWaitResult StopThreadAndWait(WorkerThread& worker, DWORD waitMs) {
     if (!worker.stop_)
         return ThreadWaitResult::NoStopEvent;
-    worker.stop_->Set();
+    worker.stop_->set();
     if (worker.abort_)
         worker.abort_();
     auto result = ThreadWaitResult::Exited;

@@ -5,7 +5,9 @@
 // the worker is in (its abort function, e.g. closing the device it reads), waits a
 // fixed time and joins it.
 
-#include "mouse/StopEvent.h"
+#include "device/StopEvent.h"
+
+using tivrel::StopEvent;
 #include "platform/WinTypes.h"
 
 #include <condition_variable>

@@ -188,7 +188,7 @@ TEST(WorkerThreadTest, StopBeforeTheWorkerRunsIsNotLost) {
     for (int i = 0; i < 20; ++i) {
         WorkerThread worker;
         ASSERT_TRUE(worker.Start([](const StopEvent& stop) {
-            while (!stop.WaitFor(std::chrono::milliseconds(50))) {
+            while (!stop.wait(50)) {
             }
         }));
         EXPECT_FALSE(worker.Start([](const StopEvent&) {}));
