@@ -1,15 +1,18 @@
 #include "app/ControlRegistry.h"
 
 #include "device/CRuvidiDUZDevice.h"
+#include "mouse/CHalvexMouseDevice.h"
 #include "ui/CAudioRecordUI.h"
 #include "ui/CChartViewUI.h"
 #include "ui/CCircleProgressUI.h"
 #include "ui/CCloudShareListItemUI.h"
 #include "ui/CComboEditContainerElementUI.h"
 #include "ui/CDeviceKeyButtonUI.h"
+#include "ui/CDeviceOptionUI.h"
 #include "ui/CHandImgButtonUI.h"
 #include "ui/CHandImgSelectButtonUI.h"
 #include "ui/CMagicControlUI.h"
+#include "ui/CMpDevicePowerUI.h"
 #include "ui/CRedioMacroButtonUI.h"
 #include "ui/CSelectPanelUI.h"
 #include "ui/CWndUI.h"
@@ -35,6 +38,9 @@ const std::array kControlClasses = {
     ControlClassRow{"CAudioRecordUI", &CreateControlOf<CAudioRecordUI>},
     ControlClassRow{"CMagicControlUI", &CreateControlOf<CMagicControlUI>},
     ControlClassRow{"CRuvidiDUZDevice", &CreateControlOf<CRuvidiDUZDevice>},
+    ControlClassRow{"CHalvexMouseDevice", &CreateControlOf<CHalvexMouseDevice>},
+    ControlClassRow{"CDeviceOptionUI", &CreateControlOf<CDeviceOptionUI>},
+    ControlClassRow{"CMpDevicePowerUI", &CreateControlOf<CMpDevicePowerUI>},
 };
 
 } // namespace

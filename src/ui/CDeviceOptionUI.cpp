@@ -1,0 +1,219 @@
+#include "ui/CDeviceOptionUI.h"
+
+#include "platform/DebugLog.h"
+#include "uikit/CPaintManagerUI.h"
+
+#include <span>
+
+namespace {
+
+struct IconSet {
+    DeviceKind kind;
+    int variant; // -1: any
+    const char* prefix;
+};
+
+// First match wins; a mouse pad of another variant keeps its images.
+constexpr IconSet kIconSets[] = {
+    {DEVICE_KIND_KEYBOARD, -1, "kb_device_"},
+    {DEVICE_KIND_MOUSE, -1, "ms_device_"},
+    {DEVICE_KIND_MOUSE_PAD, 0, "hard_mp_device_"},
+    {DEVICE_KIND_MOUSE_PAD, 1, "soft_mp_device_"},
+    {4, -1, "hd_device_"},
+    {DEVICE_KIND_HEADSET, -1, "hd_device_"},
+    {5, -1, "hub_device_"},
+};
+constexpr const char* kUnknownPrefix = "unknow_device_";
+
+QString IconName(const char* prefix, const char* image) {
+    return QStringLiteral("common/device_ico/%1%2").arg(QLatin1String(prefix), QLatin1String(image));
+}
+
+} // namespace
+
+CDeviceOptionUI::CDeviceOptionUI(QWidget* parent) : CHorizontalLayoutUI(parent) {
+    m_images = {IconName(kUnknownPrefix, "synchro_selected.png"),
+                IconName(kUnknownPrefix, "synchro_normal.png"),
+                IconName(kUnknownPrefix, "selected.png"), IconName(kUnknownPrefix, "normal.png")};
+}
+
+CControlUI* CDeviceOptionUI::FindChild(const QString& name) const {
+    if (CPaintManagerUI* pm = GetManager())
+        return pm->FindSubControlByName(const_cast<CDeviceOptionUI*>(this), name);
+    return findChild<CControlUI*>(name);
+}
+
+COptionUI* CDeviceOptionUI::SynchroOption() {
+    if (!m_synchro)
+        m_synchro = dynamic_cast<COptionUI*>(FindChild(QStringLiteral("synchro_device_select")));
+    return m_synchro;
+}
+
+COptionUI* CDeviceOptionUI::SelectOption() {
+    if (!m_select)
+        m_select = dynamic_cast<COptionUI*>(FindChild(QStringLiteral("device_select")));
+    return m_select;
+}
+
+CControlUI* CDeviceOptionUI::NameLabel() {
+    if (!m_nameLabel)
+        m_nameLabel = FindChild(QStringLiteral("device_select_name"));
+    return m_nameLabel;
+}
+
+void CDeviceOptionUI::SetDeviceType(DeviceKind kind, int variant) {
+    m_kind = kind;
+    m_variant = variant;
+    const char* prefix = kUnknownPrefix;
+    bool known = false;
+    for (const IconSet& set : kIconSets) {
+        if (set.kind == kind && (set.variant < 0 || set.variant == variant)) {
+            prefix = set.prefix;
+            known = true;
+            break;
+        }
+    }
+    if (!known && kind == DEVICE_KIND_MOUSE_PAD)
+        return;
+    m_images = {IconName(prefix, "synchro_selected.png"), IconName(prefix, "synchro_normal.png"),
+                IconName(prefix, "selected.png"), IconName(prefix, "normal.png")};
+    UpdateIcons();
+}
+
+void CDeviceOptionUI::UpdateIcons() {
+    COptionUI* select = SelectOption();
+    if (!select)
+        return;
+    COptionUI* synchro = SynchroOption();
+    const bool on = synchro && synchro->IsSelected();
+    select->SetNormalImage(m_images[on ? SynchroNormal : Normal]);
+    select->SetSelectedImage(m_images[on ? SynchroSelected : Selected]);
+}
+
+void CDeviceOptionUI::SetSynchro(bool on) {
+    if (COptionUI* synchro = SynchroOption())
+        synchro->Selected(on);
+    UpdateIcons();
+}
+
+void CDeviceOptionUI::SetVisible(bool visible) {
+    m_visible = visible;
+    CHorizontalLayoutUI::SetVisible(visible);
+}
+
+bool CDeviceOptionUI::StartTimer(UINT id, UINT elapse) {
+    CPaintManagerUI* pm = GetManager();
+    return pm && pm->SetTimer(this, id, elapse);
+}
+
+void CDeviceOptionUI::StopTimers() {
+    if (CPaintManagerUI* pm = GetManager())
+        pm->KillTimer(this);
+}
+
+bool CDeviceOptionUI::Activate() {
+    if (!CHorizontalLayoutUI::Activate())
+        return false;
+    SendNotify(DUI_MSGTYPE_SELECTCHANGED);
+    return true;
+}
+
+void CDeviceOptionUI::SendShow(bool show) {
+    if (m_send && m_page)
+        m_send(kShowItemMessage, static_cast<WPARAM>(m_page->FamilyIndex()), show ? 1 : 0);
+}
+
+bool CDeviceOptionUI::OnReceiverWithChannel() const {
+    return m_page && m_page->IsReceiverPath() && m_page->Channel().IsOpen();
+}
+
+void CDeviceOptionUI::DoTimer(UINT id) {
+    if (CPaintManagerUI* pm = GetManager())
+        pm->KillTimer(this, id);
+    if (!m_page)
+        return;
+    switch (id) {
+    case kTimerLightFrame:
+        OnLightFrame();
+        break;
+    case kTimerInitialRead:
+        OnInitialRead();
+        break;
+    case kTimerResync:
+        m_page->OnResync();
+        break;
+    case kTimer1003:
+        m_page->OnTimer1003();
+        break;
+    case kTimer1004:
+        m_page->OnTimer1004();
+        break;
+    case kTimerPollStatus:
+        OnPollStatus();
+        break;
+    case kTimerLinkCheck:
+        OnLinkCheck();
+        break;
+    default:
+        CHorizontalLayoutUI::DoTimer(id);
+        break;
+    }
+}
+
+void CDeviceOptionUI::OnLightFrame() {
+    m_page->SendLightFrame();
+    COptionUI* select = SelectOption();
+    if (select && select->IsSelected() && m_page->LightPreview()) {
+        if (CSelectPanelUI* panel = m_page->SelectPanel())
+            panel->Invalidate();
+    }
+    if (m_page->Channel().IsOpen())
+        StartTimer(kTimerLightFrame, m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay);
+}
+
+void CDeviceOptionUI::OnInitialRead() {
+    if (OnReceiverWithChannel() && !m_page->IsLinkUp()) {
+        CountLinkMiss();
+        if (m_visible) {
+            m_visible = false;
+            SendShow(false);
+        }
+        StartTimer(kTimerInitialRead, kLinkRetryPeriod);
+        return;
+    }
+    SendShow(true);
+    if (!m_page)
+        return;
+    m_page->OnInitialRead();
+    m_linkMisses = 0;
+    StartTimer(kTimerLightFrame, kFirstFrameDelay);
+    if (m_page->StatusPoll() && m_page->Channel().IsOpen())
+        StartTimer(kTimerPollStatus, kStatusDelay);
+    if (m_page->IsReceiverPath())
+        StartTimer(kTimerLinkCheck, kLinkCheckDelay);
+}
+
+void CDeviceOptionUI::OnPollStatus() {
+    m_page->PollStatus();
+    if (m_page->StatusPoll())
+        StartTimer(kTimerPollStatus, kStatusPeriod);
+}
+
+void CDeviceOptionUI::OnLinkCheck() {
+    if (m_page->IsReceiverPath()) {
+        const bool up = m_page->IsLinkUp();
+        if (up && !m_visible) {
+            TIVREL_DEBUG(QStringLiteral("2.4gcesvdfherhue  12312423 123342341"));
+            SendShow(true);
+            if (m_page && m_page->StatusPoll())
+                m_page->PollStatus();
+        } else if (!up && m_visible) {
+            TIVREL_DEBUG(QStringLiteral("2.4gcesvdfherhue"));
+            SendShow(false);
+        }
+        if (m_page && m_page->IsReceiverPath())
+            StartTimer(kTimerLinkCheck, kLinkRetryPeriod);
+    } else if (m_page->Channel().IsOpen()) {
+        TIVREL_DEBUG(QStringLiteral("2.4gcesvdfherhue  12312423"));
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+// One entry of the device list: the family's icon, name and selection button,
+// and the timers that drive the family's device page (initial read, light
+// frames, status poll, link checks on the receiver). Shows and hides go through
+// the main window (message 3331) so that the list's selection stays whole.
+
+#include "device/CRuvidiDUZDevice.h"
+#include "uikit/CHorizontalLayoutUI.h"
+#include "uikit/COptionUI.h"
+
+#include <QPointer>
+
+#include <array>
+#include <functional>
+
+class CDeviceOptionUI : public CHorizontalLayoutUI {
+    Q_OBJECT
+public:
+    // Item timers.
+    static constexpr UINT kTimerLightFrame = CRuvidiDUZDevice::kTimerLightFrame;
+    static constexpr UINT kTimerInitialRead = CRuvidiDUZDevice::kTimerInitialRead;
+    static constexpr UINT kTimerResync = CRuvidiDUZDevice::kTimerResync;
+    static constexpr UINT kTimer1003 = CRuvidiDUZDevice::kTimer1003;
+    static constexpr UINT kTimer1004 = CRuvidiDUZDevice::kTimer1004;
+    static constexpr UINT kTimerPollStatus = CRuvidiDUZDevice::kTimerPollStatus;
+    static constexpr UINT kTimerLinkCheck = CRuvidiDUZDevice::kTimerLinkCheck;
+
+    static constexpr UINT kShowItemMessage = 3331; // wParam family index, lParam 1 show / 0 hide
+    static constexpr int kLinkMissWrap = 20;
+    static constexpr UINT kFirstFrameDelay = 30;
+    static constexpr UINT kCableFrameDelay = 10;
+    static constexpr UINT kReceiverFrameDelay = 50;
+    static constexpr UINT kStatusDelay = 50;
+    static constexpr UINT kStatusPeriod = 2000;
+    static constexpr UINT kLinkCheckDelay = 2000;
+    static constexpr UINT kLinkRetryPeriod = 3000;
+
+    // Synchronous message to the main window.
+    using HostSend = std::function<LRESULT(UINT, WPARAM, LPARAM)>;
+
+    enum Image { SynchroSelected, SynchroNormal, Selected, Normal, ImageCount };
+
+    explicit CDeviceOptionUI(QWidget* parent = nullptr);
+    QString GetClass() const override { return QStringLiteral("DeviceOption"); }
+
+    void SetHost(HostSend send) { m_send = std::move(send); }
+    void SetPage(CRuvidiDUZDevice* page) { m_page = page; }
+    CRuvidiDUZDevice* Page() const { return m_page; }
+
+    COptionUI* SynchroOption();
+    COptionUI* SelectOption();
+    CControlUI* NameLabel();
+
+    // Chooses the icon set of the family kind and variant and shows it.
+    void SetDeviceType(DeviceKind kind, int variant);
+    DeviceKind Kind() const { return m_kind; }
+    QString ImageName(Image image) const { return m_images[image]; }
+    // Normal/selected or, with the synchro option on, their synchro versions.
+    void UpdateIcons();
+    void SetSynchro(bool on);
+
+    void SetPowerTab(const QString& layout, int index) {
+        m_powerTab = layout;
+        m_powerIndex = index;
+    }
+    QString PowerTabName() const { return m_powerTab; }
+    int PowerTabIndex() const { return m_powerIndex; }
+
+    // The visibility the link checks go by.
+    bool ItemVisible() const { return m_visible; }
+    void SetItemVisible(bool visible) { m_visible = visible; }
+    void SetVisible(bool visible = true) override;
+
+    int LinkMisses() const { return m_linkMisses; }
+    void CountLinkMiss() { m_linkMisses = (m_linkMisses + 1) % kLinkMissWrap; }
+
+    // Arms one of the item's timers (one-shot: each handler re-arms itself).
+    bool StartTimer(UINT id, UINT elapse);
+    void StopTimers();
+    void DoTimer(UINT id) override;
+
+    // Reports "selectchanged" for the item, as a click on its selection button does.
+    bool Activate() override;
+
+private:
+    void OnLightFrame();
+    void OnInitialRead();
+    void OnPollStatus();
+    void OnLinkCheck();
+    bool OnReceiverWithChannel() const;
+    void SendShow(bool show);
+    CControlUI* FindChild(const QString& name) const;
+
+    HostSend m_send;
+    QPointer<CRuvidiDUZDevice> m_page;
+    QPointer<COptionUI> m_synchro;
+    QPointer<COptionUI> m_select;
+    QPointer<CControlUI> m_nameLabel;
+    DeviceKind m_kind = 0;
+    int m_variant = 0;
+    std::array<QString, ImageCount> m_images;
+    QString m_powerTab;
+    int m_powerIndex = -1;
+    bool m_visible = true;
+    int m_linkMisses = 0;
+};
