@@ -9,6 +9,7 @@
 #include "ui/CComboEditContainerElementUI.h"
 #include "ui/CDeviceKeyButtonUI.h"
 #include "ui/CDeviceOptionUI.h"
+#include "ui/CDeviceProfileUI.h"
 #include "ui/CHandImgButtonUI.h"
 #include "ui/CHandImgSelectButtonUI.h"
 #include "ui/CMagicControlUI.h"
@@ -41,6 +42,7 @@ const std::array kControlClasses = {
     ControlClassRow{"CHalvexMouseDevice", &CreateControlOf<CHalvexMouseDevice>},
     ControlClassRow{"CDeviceOptionUI", &CreateControlOf<CDeviceOptionUI>},
     ControlClassRow{"CMpDevicePowerUI", &CreateControlOf<CMpDevicePowerUI>},
+    ControlClassRow{"CDeviceProfileUI", &CreateControlOf<CDeviceProfileUI>},
 };
 
 } // namespace

@@ -120,3 +120,12 @@ bool ProfileListFile::Remove(int i) {
     entries.removeAt(i);
     return WriteList(entries, i > 0 ? i - 1 : 0);
 }
+
+bool ProfileListFile::Rename(int i, const QString& name) {
+    QList<ProfileListEntry> entries = Entries();
+    if (i < 0 || i >= entries.size())
+        return false;
+    const int selected = Selected();
+    entries[i].name = name;
+    return WriteList(entries, selected);
+}

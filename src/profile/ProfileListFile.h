@@ -27,6 +27,8 @@ public:
     // The entries; a missing, broken or empty list is rebuilt with one profile
     // "Profile1" whose file is a copy of the factory profile.
     QList<ProfileListEntry> Load();
+    // The entries as the file holds them now (nothing is repaired).
+    QList<ProfileListEntry> Entries() const;
     // "profileselect", limited to the list.
     int Selected() const;
     // Stores i as the selected profile; returns its identifier (empty when i is not in
@@ -45,9 +47,11 @@ public:
     // Removes profile i and its file (never the last one); the selection moves to the
     // profile before it.
     bool Remove(int i);
+    // Stores name as the name of profile i in the list (the profile's own file is the
+    // caller's); the selection stays.
+    bool Rename(int i, const QString& name);
 
 private:
-    QList<ProfileListEntry> Entries() const;
     bool WriteList(const QList<ProfileListEntry>& entries, int selected) const;
 
     QString m_folder;
