@@ -5,7 +5,10 @@
 #include "profile/DataFolders.h"
 #include "profile/DefaultLightTable.h"
 #include "profile/ProfileListFile.h"
+#include "ui/CDeviceProfileUI.h"
 #include "uikit/CEditUI.h"
+#include "uikit/CLabelUI.h"
+#include "uikit/CListUI.h"
 #include "uikit/COptionUI.h"
 #include "uikit/CSliderUI.h"
 #include "uikit/CTabLayoutUI.h"
@@ -22,17 +25,14 @@ DWORD SpotColourOf(const LightColour& c) {
     return DWORD{c.red} | DWORD{c.green} << 8 | DWORD{c.blue} << 16;
 }
 
-bool IsMouseSettingOption(const CControlUI* control, int n) {
-    return control->GetName().compare(QStringLiteral("mouse_device_seting_option_%1").arg(n),
-                                      Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 CHalvexMouseDevice::CHalvexMouseDevice(QWidget* parent)
     : CRuvidiDUZDevice(parent), m_poster(this), m_view(*this),
       m_logic(std::make_unique<MouseDeviceLogic>(m_channel, m_eventChannel, m_profile, m_engine,
-                                                 m_poster, m_view)) {}
+                                                 m_poster, m_view)),
+      m_performance([this](const QString& name) { return FindPageControl(name); }, m_profile,
+                    m_logic->Protocol(), [this] { return IsReceiverPath(); }) {}
 
 CHalvexMouseDevice::~CHalvexMouseDevice() {
     // The event readers and the preview stop here, before the channels, the engine and
@@ -135,6 +135,7 @@ void CHalvexMouseDevice::BuildPage() {
     }
     if (SelectPanel()) {
         PrepareFolders();
+        SetUpProfilePanel();
         AdoptSelectedProfile();
         SelectFunctionTab(1);
         LoadLightingConfig();
@@ -156,16 +157,17 @@ void CHalvexMouseDevice::AdoptSelectedProfile() {
         SetCurrentProfileId(entries[selected].id);
 }
 
-void CHalvexMouseDevice::ShowMouseSettingPage(int n) {
-    if (auto* tabs = FindPageControlAs<CTabLayoutUI>(QStringLiteral("mouse_device_seting_layout")))
-        tabs->SelectItem(n >= 0 && n < tabs->GetCount() ? n : 0);
-    auto* options = FindPageControlAs<CContainerUI>(QStringLiteral("mouse_option_layout"));
-    if (!options)
+void CHalvexMouseDevice::SetUpProfilePanel() {
+    auto* panel = FindPageControlAs<CDeviceProfileUI>(QStringLiteral("DeviceProfileItem"));
+    if (DeviceFolderName().isEmpty() || !panel)
         return;
-    for (int i = 0; i < options->GetCount(); ++i) {
-        if (auto* option = qobject_cast<COptionUI*>(options->GetItemAt(i)))
-            option->Selected(IsMouseSettingOption(option, n));
-    }
+    panel->Setup(DEVICE_KIND_MOUSE, DeviceFolder(), DefaultDataFile());
+    if (!panel->SelectedId().isEmpty())
+        SetCurrentProfileId(panel->SelectedId());
+}
+
+void CHalvexMouseDevice::ShowMouseSettingPage(int n) {
+    m_performance.ShowSettingPage(n);
 }
 
 CDeviceKeyButtonUI* CHalvexMouseDevice::PreviewSpot(int n) const {
@@ -249,9 +251,75 @@ int CHalvexMouseDevice::ReloadProfile() {
 }
 
 void CHalvexMouseDevice::RefreshPanels() {
-    // The performance, lighting and key panels fill themselves from the profile the
-    // page holds; the count lets the page's users see that a refresh happened.
     ++m_panelRefreshes;
+    LoadLightingConfig();
+    RefreshKeySummary();
+    m_performance.Refresh();
+}
+
+// --- Key summary -----------------------------------------------------------------------------
+
+void CHalvexMouseDevice::RefreshKeySummary() {
+    const MouseKeySummary summary(FindPageControlAs<CLabelUI>(QStringLiteral("text_test")));
+    summary.Rebuild(
+        Protocol().KeyList(), m_macroNames, [this](int i) { return KeyButton(i); },
+        FindPageControlAs<CListUI>(QStringLiteral("device_setkeyinfo_list")));
+    summary.ShowLogo(m_logoSpot, m_profile.GetLightInfo().selectItem, m_effectNames,
+                     m_customEffectNames);
+}
+
+// --- Performance controls --------------------------------------------------------------------
+
+void CHalvexMouseDevice::OnDpiSliderChanged(int n) {
+    m_performance.OnSliderChanged(n);
+}
+
+void CHalvexMouseDevice::OnDpiEditConfirmed(int n) {
+    m_performance.OnEditConfirmed(n);
+}
+
+void CHalvexMouseDevice::OnDpiEnableClicked(int n) {
+    m_performance.OnEnableClicked(n);
+}
+
+void CHalvexMouseDevice::OnDpiSelectClicked(int n) {
+    m_performance.OnSelectClicked(n);
+}
+
+void CHalvexMouseDevice::OnDpiColourClicked(int n, QWidget* owner) {
+    m_performance.OnColourClicked(n, owner ? owner : MainWindow());
+}
+
+void CHalvexMouseDevice::OnPollingRateClicked(int n) {
+    m_performance.OnPollingRateClicked(n);
+}
+
+void CHalvexMouseDevice::OnPointerSpeedChanged() {
+    m_performance.OnPointerSpeedChanged();
+}
+
+void CHalvexMouseDevice::OnPointerPrecisionClicked() {
+    m_performance.OnPointerPrecisionClicked();
+}
+
+void CHalvexMouseDevice::OnScrollSpeedChanged() {
+    m_performance.OnScrollSpeedChanged();
+}
+
+void CHalvexMouseDevice::OnScrollsPageClicked() {
+    m_performance.OnScrollsPageClicked();
+}
+
+void CHalvexMouseDevice::OnDoubleClickChanged() {
+    m_performance.OnDoubleClickChanged();
+}
+
+void CHalvexMouseDevice::OnKavroSliderMoved(CPaintManagerUI* pm, int n) {
+    MousePerformancePanel::OnMirrorSliderMoved(pm, n);
+}
+
+void CHalvexMouseDevice::OnKavroEditConfirmed(CPaintManagerUI* pm, int n) {
+    MousePerformancePanel::OnMirrorEditConfirmed(pm, n);
 }
 
 void CHalvexMouseDevice::RefreshKeyPanel() {

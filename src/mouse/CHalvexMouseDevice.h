@@ -9,6 +9,8 @@
 #include "device/CRuvidiDUZDevice.h"
 #include "mouse/IMousePageView.h"
 #include "mouse/MouseDeviceLogic.h"
+#include "mouse/MouseKeySummary.h"
+#include "mouse/MousePerformancePanel.h"
 #include "mouse/QtUiPoster.h"
 #include "profile/CMouseProfiledata.h"
 
@@ -138,6 +140,29 @@ public:
     // How many times the panels were asked to show the profile again.
     int PanelRefreshCount() const { return m_panelRefreshes; }
 
+    // --- Performance controls (routed by the main window) ------------------------------------
+    MousePerformancePanel& Performance() { return m_performance; }
+    void OnDpiSliderChanged(int n); // "DPI_slider_": valuechanged and movevaluechanged
+    void OnDpiEditConfirmed(int n); // "DPI_edit_": killfocus
+    void OnDpiEnableClicked(int n); // "DPI_enable_check_": selectchanged
+    void OnDpiSelectClicked(int n); // "DPI_select_check_": selectchanged
+    void OnDpiColourClicked(int n, QWidget* owner); // "DPI_color_option_": click
+    void OnPollingRateClicked(int n);               // "polling_rate_option_": selectchanged
+    void OnPointerSpeedChanged();
+    void OnPointerPrecisionClicked();
+    void OnScrollSpeedChanged();
+    void OnScrollsPageClicked();
+    void OnDoubleClickChanged();
+    // "mouse_device_seting_option_": selectchanged
+    void ShowMouseSettingPage(int n);
+    // The mirror pair may lie anywhere in the window.
+    static void OnKavroSliderMoved(CPaintManagerUI* pm, int n);
+    static void OnKavroEditConfirmed(CPaintManagerUI* pm, int n);
+
+    // --- Key summary ---------------------------------------------------------------------
+    // Buttons' tool titles and texts, the list "device_setkeyinfo_list" and the logo spot.
+    void RefreshKeySummary();
+
 private:
     // The logic's requests, answered by the page on the user-interface thread.
     class PageView : public IMousePageView {
@@ -148,7 +173,7 @@ private:
         void SetDpiRanges() override;
         void ShowPowerStatus(const std::array<BYTE, kStatusSize>& status) override;
         void ScheduleReread() override;
-        void RefreshKeySummary() override {}
+        void RefreshKeySummary() override { m_page.RefreshKeySummary(); }
         void KeyListLoaded(const std::vector<KeyListEntry>& keyList) override;
 
     private:
@@ -157,8 +182,8 @@ private:
 
     void EnterPictureButton(CSelectPanelUI* panel, CDeviceKeyButtonUI* button);
     void SetPreviewSpot(int n, CDeviceKeyButtonUI* button);
-    void ShowMouseSettingPage(int n);
     void AdoptSelectedProfile();
+    void SetUpProfilePanel();
     void PrepareFolders();
     void PaintSpot(CDeviceKeyButtonUI* spot, int record);
     static void ApplyKeyMark(CDeviceKeyButtonUI* button, KeyMark mark);
@@ -169,6 +194,7 @@ private:
     // Its threads use the members above and the base's channels and engine; the
     // destructor ends them first.
     std::unique_ptr<MouseDeviceLogic> m_logic;
+    MousePerformancePanel m_performance;
 
     QList<QPointer<CDeviceKeyButtonUI>> m_previewSpots;
     QPointer<CDeviceKeyButtonUI> m_logoSpot;

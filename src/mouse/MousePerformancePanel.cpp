@@ -1,0 +1,369 @@
+#include "mouse/MousePerformancePanel.h"
+
+#include "uikit/CEditUI.h"
+#include "uikit/COptionUI.h"
+#include "uikit/CPaintManagerUI.h"
+#include "uikit/CResourceManager.h"
+#include "uikit/CSliderUI.h"
+#include "uikit/CTabLayoutUI.h"
+
+#include <QColorDialog>
+#include <QSlider>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char kThumbProperty[] = "thumbimage";
+constexpr UIColor kOpaque = 0xFF000000;
+
+MousePerformancePanel::ColourChooser& ChooserSlot() {
+    static MousePerformancePanel::ColourChooser chooser;
+    return chooser;
+}
+
+bool ChooseWithDialog(QWidget* owner, QColor initial, QColor* chosen) {
+    const QColor colour = QColorDialog::getColor(initial, owner);
+    if (!colour.isValid())
+        return false;
+    *chosen = colour;
+    return true;
+}
+
+QString Indexed(const QString& prefix, int n) {
+    return prefix + QString::number(n);
+}
+
+void SetThumb(CSliderUI* slider, const QString& image) {
+    if (slider->property(kThumbProperty).toString() == image)
+        return;
+    slider->setProperty(kThumbProperty, image);
+    const QString path = CResourceManager::GetInstance()->GetImagePath(image);
+    slider->GetSlider()->setStyleSheet(
+        QStringLiteral("QSlider::handle:horizontal { image: url(%1); background: transparent; "
+                       "border: none; width: 16px; height: 16px; margin: -6px 0; }")
+            .arg(path));
+}
+
+UIColor ButtonColourOf(const DpiStage& s) {
+    return kOpaque | UIColor{s.red} << 16 | UIColor{s.green} << 8 | UIColor{s.blue};
+}
+
+} // namespace
+
+MousePerformancePanel::MousePerformancePanel(Finder find, CMouseProfiledata& profile,
+                                             MouseProtocol& protocol, ReceiverPath receiverPath)
+    : m_find(std::move(find)), m_profile(profile), m_protocol(protocol),
+      m_receiverPath(std::move(receiverPath)) {}
+
+void MousePerformancePanel::SetColourChooser(ColourChooser chooser) {
+    ChooserSlot() = std::move(chooser);
+}
+
+QString MousePerformancePanel::ThumbImage(const CSliderUI* slider) {
+    return slider ? slider->property(kThumbProperty).toString() : QString();
+}
+
+template <class T> T* MousePerformancePanel::Find(const QString& name) const {
+    return dynamic_cast<T*>(m_find(name));
+}
+
+template <class T> T* MousePerformancePanel::Find(const QString& prefix, int n) const {
+    return Find<T>(Indexed(prefix, n));
+}
+
+DpiSensor MousePerformancePanel::Sensor() const {
+    return DpiSensor::FromInfoBlock(m_protocol.InfoBlock());
+}
+
+bool MousePerformancePanel::IsChecked(const QString& name) const {
+    const auto* option = Find<COptionUI>(name);
+    return option && option->IsSelected();
+}
+
+int MousePerformancePanel::SliderValue(const QString& name) const {
+    const auto* slider = Find<CSliderUI>(name);
+    return slider ? slider->GetValue() : 0;
+}
+
+// --- Showing the profile ----------------------------------------------------------------------
+
+int MousePerformancePanel::StageValueFromSlider(int n) const {
+    const auto* slider = Find<CSliderUI>(QStringLiteral("DPI_slider_"), n);
+    if (!slider)
+        return 0;
+    return dpistage::StoredValue(dpistage::RoundDpi(slider->GetValue()), Sensor());
+}
+
+int MousePerformancePanel::StageValueFromEdit(int n) const {
+    const auto* edit = Find<CEditUI>(QStringLiteral("DPI_edit_"), n);
+    if (!edit)
+        return 0;
+    return dpistage::StoredValue(dpistage::DpiFromText(edit->GetText()), Sensor());
+}
+
+void MousePerformancePanel::StageRefresh(int n, int stored) {
+    const bool active = n == m_profile.GetActiveStage();
+    // The DPI the mouse uses, on the slider's 200-DPI grid.
+    const int dpi =
+        dpistage::RoundDpi(dpistage::ShownDpi(static_cast<WORD>(std::max(stored, 0)), Sensor()));
+    if (auto* slider = Find<CSliderUI>(QStringLiteral("DPI_slider_"), n)) {
+        slider->SetValue(dpi);
+        SetThumb(slider, QLatin1String(active ? kActiveThumb : kOtherThumb));
+    }
+    if (auto* select = Find<COptionUI>(QStringLiteral("DPI_select_check_"), n))
+        select->Selected(active);
+    if (auto* edit = Find<CEditUI>(QStringLiteral("DPI_edit_"), n))
+        edit->SetText(QString::number(dpi));
+    UpdateEnableLocks();
+}
+
+void MousePerformancePanel::SelectActiveStage(int n) {
+    m_profile.SetActiveStage(n);
+    for (int i = 0; i < kStageCount; ++i) {
+        if (auto* select = Find<COptionUI>(QStringLiteral("DPI_select_check_"), i))
+            select->Selected(i == n);
+    }
+    UpdateEnableLocks();
+}
+
+void MousePerformancePanel::ShowStageEnabled(int n, bool enabled) {
+    if (auto* row = Find<CControlUI>(QStringLiteral("DPI_layout_"), n))
+        row->SetEnabled(enabled);
+    if (auto* box = Find<COptionUI>(QStringLiteral("DPI_enable_check_"), n))
+        box->Selected(enabled);
+    UpdateEnableLocks();
+}
+
+void MousePerformancePanel::UpdateEnableLocks() {
+    std::vector<COptionUI*> boxes;
+    int selected = 0;
+    for (int n = 0; n < kStageCount; ++n) {
+        auto* box = Find<COptionUI>(QStringLiteral("DPI_enable_check_"), n);
+        boxes.push_back(box);
+        selected += box && box->IsSelected() ? 1 : 0;
+    }
+    const int active = m_profile.GetActiveStage();
+    for (int n = 0; n < kStageCount; ++n) {
+        COptionUI* box = boxes[static_cast<std::size_t>(n)];
+        if (!box)
+            continue;
+        const bool lastOne = selected == 1 && box->IsSelected();
+        const bool usable = n != active && !lastOne;
+        if (box->IsEnabled() != usable)
+            box->SetEnabled(usable);
+    }
+}
+
+void MousePerformancePanel::ShowReportRate(int n) {
+    if (n < 0 || n >= kRateCount)
+        n = 0;
+    for (int i = 0; i < kRateCount; ++i) {
+        if (auto* option = Find<COptionUI>(QStringLiteral("polling_rate_option_"), i))
+            option->Selected(i == n);
+    }
+}
+
+void MousePerformancePanel::ShowSettingPage(int n) {
+    if (auto* tabs = Find<CTabLayoutUI>(QStringLiteral("mouse_device_seting_layout")))
+        tabs->SelectItem(n >= 0 && n < tabs->GetCount() ? n : 0);
+    auto* options = Find<CContainerUI>(QStringLiteral("mouse_option_layout"));
+    if (!options)
+        return;
+    const QString wanted = Indexed(QStringLiteral("mouse_device_seting_option_"), n);
+    for (int i = 0; i < options->GetCount(); ++i) {
+        auto* option = qobject_cast<COptionUI*>(options->GetItemAt(i));
+        if (option && option->GetClass() == QLatin1String("Option"))
+            option->Selected(option->GetName().compare(wanted, Qt::CaseInsensitive) == 0);
+    }
+}
+
+void MousePerformancePanel::Refresh() {
+    const std::vector<DpiStage> stages = m_profile.GetDpiStages();
+    for (int n = 0; n < kStageCount; ++n) {
+        if (static_cast<std::size_t>(n) >= stages.size()) {
+            // A stage the profile lacks is an empty, switched-off stage.
+            ShowStageEnabled(n, false);
+            continue;
+        }
+        const DpiStage& stage = stages[static_cast<std::size_t>(n)];
+        ShowStageEnabled(n, stage.active != 0);
+        StageRefresh(n, stage.dpiX);
+        if (auto* colour = Find<CControlUI>(QStringLiteral("DPI_color_option_"), n))
+            colour->SetBkColor(ButtonColourOf(stage));
+    }
+    const SystemStagesRecord system = m_profile.GetSystemStages();
+    ShowReportRate(m_receiverPath() ? system.ReceiverRateIndex() : system.CableRateIndex());
+}
+
+// --- The user's changes --------------------------------------------------------------------
+
+std::vector<DpiStage> MousePerformancePanel::StagesReaching(int n) {
+    std::vector<DpiStage> stages = m_profile.GetDpiStages();
+    if (stages.size() < static_cast<std::size_t>(n) + 1)
+        stages.resize(static_cast<std::size_t>(n) + 1);
+    return stages;
+}
+
+void MousePerformancePanel::SaveAndSend(const std::vector<DpiStage>& stages) {
+    m_profile.SetDpiStages(stages);
+    m_protocol.SaveAndSendPerformance();
+}
+
+void MousePerformancePanel::SetStageDpi(int n, int stored) {
+    std::vector<DpiStage> stages = StagesReaching(n);
+    DpiStage& stage = stages[static_cast<std::size_t>(n)];
+    stage.dpiX = static_cast<WORD>(stored);
+    stage.dpiY = static_cast<WORD>(stored);
+    SaveAndSend(stages);
+}
+
+void MousePerformancePanel::OnSliderChanged(int n) {
+    if (n < 0 || n >= kStageCount || !Find<CSliderUI>(QStringLiteral("DPI_slider_"), n))
+        return;
+    const int v = StageValueFromSlider(n);
+    StageRefresh(n, v);
+    SetStageDpi(n, v);
+}
+
+void MousePerformancePanel::OnEditConfirmed(int n) {
+    if (n < 0 || n >= kStageCount || !Find<CEditUI>(QStringLiteral("DPI_edit_"), n))
+        return;
+    const int v = StageValueFromEdit(n);
+    StageRefresh(n, v);
+    SetStageDpi(n, v);
+}
+
+void MousePerformancePanel::OnEnableClicked(int n) {
+    auto* box = Find<COptionUI>(QStringLiteral("DPI_enable_check_"), n);
+    if (n < 0 || n >= kStageCount || !box)
+        return;
+    const bool enabled = box->IsSelected();
+    ShowStageEnabled(n, enabled);
+    std::vector<DpiStage> stages = StagesReaching(n);
+    stages[static_cast<std::size_t>(n)].active = enabled ? 1 : 0;
+    SaveAndSend(stages);
+}
+
+void MousePerformancePanel::OnSelectClicked(int n) {
+    if (n < 0 || n >= kStageCount)
+        return;
+    SelectActiveStage(n);
+    std::vector<DpiStage> stages = StagesReaching(n);
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        // A stage without a slider keeps its value rather than taking 0.
+        if (!Find<CSliderUI>(QStringLiteral("DPI_slider_"), static_cast<int>(i)))
+            continue;
+        const int v = StageValueFromSlider(static_cast<int>(i));
+        StageRefresh(static_cast<int>(i), v);
+        stages[i].dpiX = static_cast<WORD>(v);
+    }
+    SaveAndSend(stages);
+}
+
+void MousePerformancePanel::OnColourClicked(int n, QWidget* owner) {
+    auto* button = Find<CControlUI>(QStringLiteral("DPI_color_option_"), n);
+    if (n < 0 || n >= kStageCount || !button)
+        return;
+    const ColourChooser& hook = ChooserSlot();
+    QColor chosen;
+    const QColor initial = CControlUI::ToQColor(button->GetBkColor() | kOpaque);
+    const bool accepted =
+        hook ? hook(owner, initial, &chosen) : ChooseWithDialog(owner, initial, &chosen);
+    if (!accepted)
+        return;
+    std::vector<DpiStage> stages = StagesReaching(n);
+    DpiStage& stage = stages[static_cast<std::size_t>(n)];
+    stage.red = static_cast<BYTE>(chosen.red());
+    stage.green = static_cast<BYTE>(chosen.green());
+    stage.blue = static_cast<BYTE>(chosen.blue());
+    button->SetBkColor(ButtonColourOf(stage));
+    m_profile.SetDpiStages(stages);
+    m_profile.Save();
+    m_protocol.WritePerformanceBlock(0);
+}
+
+void MousePerformancePanel::OnPollingRateClicked(int n) {
+    if (n < 0 || n >= kRateCount)
+        n = 0;
+    ShowReportRate(n);
+    SystemStagesRecord system = m_profile.GetSystemStages();
+    if (m_receiverPath())
+        system.SetReceiverRateIndex(static_cast<WORD>(n));
+    else
+        system.SetCableRateIndex(static_cast<WORD>(n));
+    m_profile.SetSystemStages(system);
+    m_profile.Save();
+    m_protocol.WritePerformanceBlock(0);
+}
+
+void MousePerformancePanel::StoreSystem(const SystemStagesRecord& record) {
+    m_profile.SetSystemStages(record);
+    m_profile.Save();
+}
+
+void MousePerformancePanel::OnPointerSpeedChanged() {
+    SystemStagesRecord system = m_profile.GetSystemStages();
+    system.SetMouseSpeed(static_cast<WORD>(SliderValue(QStringLiteral("pointer_speed_slider"))));
+    StoreSystem(system);
+}
+
+void MousePerformancePanel::OnPointerPrecisionClicked() {
+    SystemStagesRecord system = m_profile.GetSystemStages();
+    system.SetPointerPrecision(IsChecked(QStringLiteral("pointer_precision_check")) ? 1 : 0);
+    StoreSystem(system);
+}
+
+void MousePerformancePanel::OnScrollSpeedChanged() {
+    if (auto* page = Find<COptionUI>(QStringLiteral("scrolls_page_check")))
+        page->Selected(false);
+    SystemStagesRecord system = m_profile.GetSystemStages();
+    system.SetWheelLines(static_cast<WORD>(SliderValue(QStringLiteral("scroll_speed_slider"))));
+    system.SetScrollPage(0);
+    StoreSystem(system);
+}
+
+void MousePerformancePanel::OnScrollsPageClicked() {
+    const bool byPage = IsChecked(QStringLiteral("scrolls_page_check"));
+    const int lines = SliderValue(QStringLiteral("scroll_speed_slider"));
+    SystemStagesRecord system = m_profile.GetSystemStages();
+    system.SetScrollPage(byPage ? 1 : 0);
+    system.SetWheelLines(static_cast<WORD>(lines));
+    if (auto* page = Find<COptionUI>(QStringLiteral("scrolls_page_check")))
+        page->Selected(byPage);
+    if (auto* slider = Find<CSliderUI>(QStringLiteral("scroll_speed_slider")))
+        slider->SetValue(lines);
+    StoreSystem(system);
+}
+
+void MousePerformancePanel::OnDoubleClickChanged() {
+    SystemStagesRecord system = m_profile.GetSystemStages();
+    system.SetDoubleClickTime(
+        static_cast<WORD>(SliderValue(QStringLiteral("double_click_slider"))));
+    StoreSystem(system);
+}
+
+// --- The mirror pair ---------------------------------------------------------------------
+
+void MousePerformancePanel::OnMirrorSliderMoved(CPaintManagerUI* pm, int n) {
+    if (!pm)
+        return;
+    auto* slider = pm->FindControlAs<CSliderUI>(Indexed(QStringLiteral("kavro_DPI_slider_"), n));
+    auto* edit = pm->FindControlAs<CEditUI>(Indexed(QStringLiteral("kavro_DPI_edit_"), n));
+    if (slider && edit)
+        edit->SetText(QString::number(slider->GetValue()));
+}
+
+void MousePerformancePanel::OnMirrorEditConfirmed(CPaintManagerUI* pm, int n) {
+    if (!pm)
+        return;
+    auto* edit = pm->FindControlAs<CEditUI>(Indexed(QStringLiteral("kavro_DPI_edit_"), n));
+    if (!edit)
+        return;
+    const long long typed = edit->GetText().trimmed().toLongLong();
+    const int value = static_cast<int>(std::clamp<long long>(typed, kMirrorMin, kMirrorMax));
+    edit->SetText(QString::number(value));
+    if (auto* slider =
+            pm->FindControlAs<CSliderUI>(Indexed(QStringLiteral("kavro_DPI_slider_"), n)))
+        slider->SetValue(value);
+}
