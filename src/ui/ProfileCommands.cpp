@@ -1,0 +1,219 @@
+#include "ui/ProfileCommands.h"
+
+#include "device/CRuvidiDUZDevice.h"
+#include "mouse/CHalvexMouseDevice.h"
+#include "platform/DebugLog.h"
+#include "profile/DataFolders.h"
+#include "ui/CDeviceProfileUI.h"
+#include "uikit/CResourceManager.h"
+#include "windows/CMsgWnd.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace ProfileCommands {
+
+namespace {
+
+const QString kPanelName = QStringLiteral("DeviceProfileItem");
+
+FileDialogs& Dialogs() {
+    static FileDialogs dialogs;
+    return dialogs;
+}
+
+QString Filter() {
+    return QString::fromLatin1(kFileFilter);
+}
+
+QString ChooseOpenFile(QWidget* parent) {
+    if (Dialogs().open)
+        return Dialogs().open(parent, Filter());
+    return QFileDialog::getOpenFileName(parent, {}, {}, Filter());
+}
+
+QString ChooseSaveFile(QWidget* parent) {
+    QString path = Dialogs().save ? Dialogs().save(parent, Filter())
+                                  : QFileDialog::getSaveFileName(parent, {}, {}, Filter());
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".json");
+    return path;
+}
+
+bool Confirmed(QWidget* parent, const char* key) {
+    return CDeviceProfileUI::ShowProfileMessage(parent, QString::fromLatin1(key), true,
+                                                MSG_BUTTONS_QUESTION) == MSG_RESULT_CONFIRM;
+}
+
+void Notice(QWidget* parent, const char* key) {
+    CDeviceProfileUI::ShowProfileMessage(parent, QString::fromLatin1(key), true,
+                                         MSG_BUTTONS_NOTICE);
+}
+
+// The macro write's result: n > 0 macros too large by n events, -1 not written.
+void ShowMacroResult(QWidget* parent, int macros) {
+    if (macros > 0) {
+        QString text = CResourceManager::GetInstance()->GetText(QStringLiteral("message_text_16"));
+        text.replace(QLatin1String("%d"), QString::number(macros));
+        CDeviceProfileUI::ShowProfileMessage(parent, text, false, MSG_BUTTONS_NOTICE);
+    } else if (macros < 0) {
+        Notice(parent, "message_text_7");
+    }
+}
+
+// Macros, then the key table unless the macros did not fit.
+void WriteMacrosAndKeys(CRuvidiDUZDevice* page, QWidget* parent) {
+    int macros = 0;
+    if (auto* mouse = dynamic_cast<CHalvexMouseDevice*>(page)) {
+        macros = mouse->WriteMacroImage(mouse->ListUsedMacros());
+        if (macros <= 0)
+            mouse->WriteKeyTable(mouse->KeyListCopy());
+    } else {
+        macros = page->WriteMacros(page->GetMacroList());
+        if (macros <= 0)
+            page->WriteKeyExtra();
+    }
+    ShowMacroResult(parent, macros);
+}
+
+// The page works on the panel's selected profile from now on.
+void AdoptSelected(CRuvidiDUZDevice* page, const CDeviceProfileUI* panel) {
+    if (auto* mouse = dynamic_cast<CHalvexMouseDevice*>(page))
+        mouse->SetCurrentProfileId(panel->SelectedId());
+}
+
+} // namespace
+
+void SetFileDialogs(FileDialogs dialogs) {
+    Dialogs() = std::move(dialogs);
+}
+
+CDeviceProfileUI* FindPanel(CRuvidiDUZDevice* page) {
+    return page ? page->findChild<CDeviceProfileUI*>(kPanelName) : nullptr;
+}
+
+void Add(CRuvidiDUZDevice* page, QWidget* parent) {
+    CDeviceProfileUI* panel = FindPanel(page);
+    if (!panel || !Confirmed(parent, "message_text_27"))
+        return;
+    // The new profile is the selected one; the page follows so that its edits go there.
+    if (panel->AddProfile())
+        ApplySelected(page, parent);
+}
+
+void Delete(CRuvidiDUZDevice* page, QWidget* parent) {
+    CDeviceProfileUI* panel = FindPanel(page);
+    if (!panel || !Confirmed(parent, "message_text_29"))
+        return;
+    if (panel->DeleteProfile())
+        ApplySelected(page, parent);
+}
+
+void Copy(CRuvidiDUZDevice* page, QWidget* parent) {
+    CDeviceProfileUI* panel = FindPanel(page);
+    if (panel && Confirmed(parent, "message_text_26"))
+        panel->CopyProfile();
+}
+
+void Import(CRuvidiDUZDevice* page, QWidget* parent) {
+    CDeviceProfileUI* panel = FindPanel(page);
+    if (!panel || panel->SelectedIndex() < 0)
+        return;
+    const QString path = ChooseOpenFile(parent);
+    if (path.isEmpty())
+        return;
+    switch (panel->ImportProfile(path)) {
+    case CDeviceProfileUI::ImportResult::Refused:
+        Notice(parent, "message_text_import_refused");
+        break;
+    case CDeviceProfileUI::ImportResult::WriteFailed:
+        Notice(parent, "message_text_profile_write_failed");
+        break;
+    case CDeviceProfileUI::ImportResult::Imported:
+    case CDeviceProfileUI::ImportResult::TooMany: // the panel told the user
+        break;
+    }
+}
+
+void Export(CRuvidiDUZDevice* page, QWidget* parent) {
+    CDeviceProfileUI* panel = FindPanel(page);
+    if (!panel || panel->SelectedIndex() < 0)
+        return;
+    const QString path = ChooseSaveFile(parent);
+    if (!path.isEmpty() && !panel->ExportProfile(path))
+        Notice(parent, "message_text_profile_write_failed");
+}
+
+void Rename(CRuvidiDUZDevice* page, QWidget* parent) {
+    CDeviceProfileUI* panel = FindPanel(page);
+    if (!panel)
+        return;
+    const QString name = panel->GetNameEditText();
+    if (name.isEmpty())
+        return;
+    switch (panel->RenameProfile(name)) {
+    case CDeviceProfileUI::kRenameTaken:
+        Notice(parent, "message_text_5");
+        break;
+    case CDeviceProfileUI::kRenameEmpty:
+        Notice(parent, "message_text_25");
+        break;
+    default:
+        break;
+    }
+}
+
+void Reset(CRuvidiDUZDevice* page, QWidget* parent) {
+    CDeviceProfileUI* panel = FindPanel(page);
+    if (!panel || panel->SelectedIndex() < 0)
+        return;
+    // Asked first: a "no" must leave every file as it was.
+    if (!Confirmed(parent, "message_text_22"))
+        return;
+    QFile::remove(ApplicationDataFolder() + QLatin1String(kColorOptionFile));
+    if (!panel->ResetProfile()) {
+        TIVREL_DEBUG(QStringLiteral("profile reset: factory profile %1 unreadable")
+                         .arg(panel->FactoryProfilePath()));
+        return;
+    }
+    AdoptSelected(page, panel);
+    page->ReloadProfile();
+    page->RefreshPanels();
+    // Twice: the first write of a reset goes out with the page's reset flag.
+    page->WriteLighting(0);
+    page->WriteLighting(0);
+    if (dynamic_cast<CHalvexMouseDevice*>(page))
+        WriteMacrosAndKeys(page, parent);
+}
+
+void RestoreMouse(CRuvidiDUZDevice* page, QWidget* parent) {
+    auto* mouse = dynamic_cast<CHalvexMouseDevice*>(page);
+    if (!mouse || !Confirmed(parent, "message_text_22"))
+        return;
+    mouse->ResetToFactoryProfile();
+    mouse->WriteKeyTable(mouse->KeyListCopy());
+    mouse->WritePerformanceBlock(0);
+}
+
+void ApplySelected(CRuvidiDUZDevice* page, QWidget* parent) {
+    CDeviceProfileUI* panel = FindPanel(page);
+    if (!panel)
+        return;
+    panel->SelectProfile(panel->SelectedIndex(), false);
+    AdoptSelected(page, panel);
+    page->ReloadProfile();
+    auto* mouse = dynamic_cast<CHalvexMouseDevice*>(page);
+    if (mouse)
+        mouse->DropStaleMacroAssignments();
+    page->RefreshPanels();
+    if (mouse) {
+        const MouseProtocol::ProfileWriteResult result = mouse->WriteProfileToDevice();
+        ShowMacroResult(parent, result.macros);
+    } else {
+        page->WriteLighting(0);
+        WriteMacrosAndKeys(page, parent);
+    }
+}
+
+} // namespace ProfileCommands
