@@ -38,6 +38,9 @@ void CDeviceKeyButtonUI::SetKeyUnsetImage(const QString& image) {
 }
 
 void CDeviceKeyButtonUI::SetLight(DWORD color, BYTE alpha, bool on) {
+    // The light timers repaint every few milliseconds; only a change needs drawing.
+    if (m_dwLightColor == color && m_lightAlpha == alpha && m_bLightOn == on)
+        return;
     m_dwLightColor = color;
     m_lightAlpha = alpha;
     m_bLightOn = on;

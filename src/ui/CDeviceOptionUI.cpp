@@ -26,7 +26,8 @@ constexpr IconSet kIconSets[] = {
 constexpr const char* kUnknownPrefix = "unknow_device_";
 
 QString IconName(const char* prefix, const char* image) {
-    return QStringLiteral("common/device_ico/%1%2").arg(QLatin1String(prefix), QLatin1String(image));
+    return QStringLiteral("common/device_ico/%1%2")
+        .arg(QLatin1String(prefix), QLatin1String(image));
 }
 
 } // namespace
@@ -86,8 +87,12 @@ void CDeviceOptionUI::UpdateIcons() {
         return;
     COptionUI* synchro = SynchroOption();
     const bool on = synchro && synchro->IsSelected();
-    select->SetNormalImage(m_images[on ? SynchroNormal : Normal]);
-    select->SetSelectedImage(m_images[on ? SynchroSelected : Selected]);
+    // The icon sits at the left of the button, beside the name.
+    const auto placed = [](const QString& image) {
+        return QStringLiteral("file='%1' dest='10,8,54,52'").arg(image);
+    };
+    select->SetNormalImage(placed(m_images[on ? SynchroNormal : Normal]));
+    select->SetSelectedImage(placed(m_images[on ? SynchroSelected : Selected]));
 }
 
 void CDeviceOptionUI::SetSynchro(bool on) {
@@ -168,7 +173,8 @@ void CDeviceOptionUI::OnLightFrame() {
             panel->Invalidate();
     }
     if (m_page->Channel().IsOpen())
-        StartTimer(kTimerLightFrame, m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay);
+        StartTimer(kTimerLightFrame,
+                   m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay);
 }
 
 void CDeviceOptionUI::OnInitialRead() {

@@ -1,15 +1,94 @@
 #include "ui/CMainWnd.h"
 
+#include "device/SyncReply.h"
 #include "platform/DebugLog.h"
+#include "platform/MessageBusClient.h"
+#include "platform/SleepWatcher.h"
+#include "ui/MainWndRoutes.h"
 #include "uikit/CContainerUI.h"
 #include "uikit/CResourceManager.h"
+#include "windows/CAboutWnd.h"
+#include "windows/CMsgWnd.h"
 
 #include <QCursor>
+#include <QDesktopServices>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr char kVeruZoreService[] = "org.tivrel.VeruZore";
+constexpr quint64 kServiceToolKind = 5;
+constexpr int kServiceToolBlockSize = 1024;
+constexpr int kTopmostPauseMs = 10;
+
+// The desktop's own keyboard and mouse settings, tried in order: the running
+// desktop's program first, then the other common ones.
+struct SettingsProgram {
+    const char* desktop; // XDG_CURRENT_DESKTOP entry it belongs to
+    const char* program;
+    const char* keyboardArgument;
+    const char* mouseArgument;
+};
+
+constexpr SettingsProgram kSettingsPrograms[] = {
+    {"GNOME", "gnome-control-center", "keyboard", "mouse"},
+    {"KDE", "systemsettings", "kcm_keyboard", "kcm_mouse"},
+    {"XFCE", "xfce4-keyboard-settings", "", ""},
+    {"XFCE", "xfce4-mouse-settings", "", ""},
+    {"MATE", "mate-keyboard-properties", "", ""},
+    {"MATE", "mate-mouse-properties", "", ""},
+    {"Cinnamon", "cinnamon-settings", "keyboard", "mouse"},
+    {"LXQt", "lxqt-config-input", "", ""},
+};
+
+bool LaunchDesktopSettings(int n) {
+    const QStringList desktops =
+        QString::fromLocal8Bit(qgetenv("XDG_CURRENT_DESKTOP")).split(QLatin1Char(':'));
+    QList<const SettingsProgram*> order;
+    for (const SettingsProgram& p : kSettingsPrograms) {
+        if (desktops.contains(QLatin1String(p.desktop), Qt::CaseInsensitive))
+            order.append(&p);
+    }
+    for (const SettingsProgram& p : kSettingsPrograms) {
+        if (!order.contains(&p))
+            order.append(&p);
+    }
+    for (const SettingsProgram* p : order) {
+        const QString program = QString::fromLatin1(p->program);
+        // XFCE and MATE split keyboard and mouse into two programs.
+        if (program.endsWith(QLatin1String(n == 0 ? "mouse-settings" : "keyboard-settings")) ||
+            program.endsWith(QLatin1String(n == 0 ? "mouse-properties" : "keyboard-properties")))
+            continue;
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            continue;
+        const QString argument =
+            QString::fromLatin1(n == 0 ? p->keyboardArgument : p->mouseArgument);
+        if (QProcess::startDetached(program,
+                                    argument.isEmpty() ? QStringList() : QStringList{argument}))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CMainWnd::CMainWnd() = default;
 
 CMainWnd::~CMainWnd() {
+    StopWorkers();
     m_tray.DeleteTrayIcon();
 }
+
+// --- Start ------------------------------------------------------------------------------------
 
 void CMainWnd::InitWindow() {
     TIVREL_DEBUG(QStringLiteral("InitWindow"));
@@ -18,23 +97,180 @@ void CMainWnd::InitWindow() {
     SetIcon(icon);
     m_tray.CreateTrayIcon(this, icon, QStringLiteral("Dorezed A-20D Ivida"), kTrayMessage,
                           kTrayIconId);
-    ShowNoDeviceNotice();
-    StartMessageBus();
+    m_language.SetAppliedHandler([this] {
+        if (QWidget* hWnd = GetHWND())
+            hWnd->update();
+        if (m_aboutWnd)
+            m_aboutWnd->SendMessage(tivrel::kMsgLanguageChange, 0, 0);
+        m_pm.NeedUpdate();
+    });
 }
 
-void CMainWnd::StartMessageBus() {
-    // Other programs reach the window by name; posts arrive in order on the UI thread.
+CControlUI* CMainWnd::CreateControl(const QString& className) {
+    return m_subLayouts.CreateControl(className);
+}
+
+void CMainWnd::StartUp() {
+    // Other programs reach the window by name; their posts arrive in order on the UI thread.
     m_bus.setMessageDelivery([this](UINT message, WPARAM wParam, LPARAM lParam) {
         PostMessage(message, wParam, lParam);
     });
-    if (!m_bus.start())
+    m_bus.setCopyDataDelivery(
+        [this](quint64 kind, const QByteArray& data) { OnCopyData(kind, data); });
+    if (m_bus.start())
+        tivrel::BroadcastRegisteredMessage(m_bus, tivrel::g_uMsgLightControlNotice, 1, 1);
+
+    m_language.Apply(m_language.StoredIndex());
+
+    m_devices = std::make_unique<DeviceListController>(m_pm, m_catalog, this, GetHWND());
+    DeviceListController::Host host;
+    host.send = [this](UINT m, WPARAM w, LPARAM l) { return SendMessage(m, w, l); };
+    host.bringToFront = [this] { BringToFront(); };
+    host.closeSettingsWindow = [] {};
+    host.closeAuxiliaryWindows = [this] { CloseAuxiliaryWindows(); };
+    host.stopMacroRecording = [] {};
+    m_devices->SetHost(host);
+    m_devices->BuildFamilyPages();
+    UpdateNoDeviceNotice();
+
+    ShowWindow(false, true);
+    StartScanner();
+    SetTimer(kLayoutTimer, kLayoutDelay);
+
+    m_sleepWatcher = std::make_unique<SleepWatcher>([this](bool suspending) {
+        PostMessage(WM_POWERBROADCAST, suspending ? PBT_APMSUSPEND : PBT_APMRESUMEAUTOMATIC, 0);
+    });
+}
+
+void CMainWnd::StartScanner() {
+    tivrel::DeviceScannerMessages messages;
+    messages.identity = tivrel::g_uMsgProductIdentity;
+    m_scanner = std::make_unique<tivrel::DeviceScanner>(
+        m_catalog, messages,
+        [this](UINT m, WPARAM w, LPARAM l) { return SendFromScanner(m, w, l); },
+        [this](UINT m, WPARAM w, LPARAM l) { PostMessage(m, w, l); }, m_scannerOptions);
+    m_scanner->start();
+}
+
+LRESULT CMainWnd::SendFromScanner(UINT message, WPARAM wParam, LPARAM lParam) {
+    // Handled on the UI thread while the scanner waits; shutdown releases the wait.
+    auto reply = std::make_shared<tivrel::SyncReply>();
+    QWidget* hWnd = GetHWND();
+    if (!hWnd || !m_scanner)
+        return 0;
+    QMetaObject::invokeMethod(
+        hWnd,
+        [this, reply, message, wParam, lParam] {
+            if (reply->abandoned())
+                return;
+            reply->complete(HandleMessage(message, wParam, lParam));
+        },
+        Qt::QueuedConnection);
+    return reply->wait(m_scanner->stopEvent()).value_or(0);
+}
+
+// --- Notifications ------------------------------------------------------------------------------
+
+void CMainWnd::Notify(TNotifyUI& msg) {
+    const QString name = msg.pSender ? msg.pSender->GetName() : QString();
+    if (msg.sType != DUI_MSGTYPE_TIMER) {
+        TIVREL_DEBUG(msg.sType);
+        TIVREL_DEBUG(name);
+    }
+    if (msg.sType == DUI_MSGTYPE_WINDOWINIT) {
+        StartUp();
+    } else {
+        int index = 0;
+        if (const NotifyRoute* route = FindNotifyRoute(msg.sType, name, &index))
+            route->handler(*this, msg, index);
+    }
+    if (msg.sType == QLatin1String("click_wpremove") || msg.sType == QLatin1String("click_wpedit"))
         return;
-    // Announce that this program drives the device lighting.
-    tivrel::BroadcastRegisteredMessage(m_bus, tivrel::g_uMsgLightControlNotice, 1, 1);
+    if (msg.sType == DUI_MSGTYPE_CLICK &&
+        name.compare(QLatin1String("closebtn"), Qt::CaseInsensitive) == 0)
+        return;
+    WindowImplBase::Notify(msg);
+}
+
+LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+    bHandled = false;
+    if (uMsg == WM_TIMER) {
+        if (!m_gate.isOpen())
+            return 0;
+        if (const TimerRoute* route = FindTimerRoute(static_cast<UINT>(wParam))) {
+            KillTimer(route->id);
+            route->handler(*this);
+        }
+        return 0;
+    }
+    const MessageRoute* route = FindMessageRoute(uMsg);
+    if (!route)
+        return 0;
+    if (route->gated && !m_gate.isOpen())
+        return 0;
+    route->handler(*this, wParam, lParam);
+    bHandled = route->handled;
+    return 0;
+}
+
+CRuvidiDUZDevice* CMainWnd::SelectedPage() const {
+    return m_devices ? m_devices->SelectedPage() : nullptr;
+}
+
+// --- Window placement
+// ------------------------------------------------------------------------------
+
+int CMainWnd::DpiForScreen(QSize devicePixels) {
+    return devicePixels.width() > 1500 && devicePixels.height() > 960 ? 144 : 96;
+}
+
+QSize CMainWnd::ScreenDevicePixels() const {
+    if (m_screenOverride.isValid())
+        return m_screenOverride;
+    QWidget* hWnd = GetHWND();
+    QScreen* screen = hWnd ? hWnd->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    return screen->geometry().size() * screen->devicePixelRatio();
+}
+
+void CMainWnd::RedoLayout() {
+    QWidget* hWnd = GetHWND();
+    if (!hWnd)
+        return;
+    const bool visible = hWnd->isVisible() && !hWnd->isMinimized();
+    if (!visible)
+        SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    m_windowDpi = DpiForScreen(ScreenDevicePixels());
+    CPaintManagerUI::SetAllDPI(96);
+    hWnd->setGeometry(0, 0, kLayoutWidth, kLayoutHeight);
+    CPaintManagerUI::SetAllDPI(m_windowDpi);
+    CenterWindow();
+    ShowWindow(visible, false);
+}
+
+void CMainWnd::UpdateNoDeviceNotice() {
+    const int count = m_devices ? m_devices->VisibleItemCount() : 0;
+    if (CControlUI* notice = m_pm.FindControl(QStringLiteral("No_device_Link")))
+        notice->SetVisible(count == 0);
+}
+
+void CMainWnd::MarkPagesShown(bool shown) {
+    if (!m_devices)
+        return;
+    for (CRuvidiDUZDevice* page : m_devices->Pages(DeviceListController::Mice))
+        page->SetLightPreview(shown);
+    for (CRuvidiDUZDevice* page : m_devices->Pages(DeviceListController::Keyboards))
+        page->SetLightPreview(shown);
 }
 
 void CMainWnd::BringToFront() {
-    ShowNoDeviceNotice();
+    UpdateNoDeviceNotice();
+    MarkPagesShown(true);
+    if (m_devices) {
+        for (CRuvidiDUZDevice* page : m_devices->AllPages())
+            page->SetStatusPollPaused(false);
+    }
     SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
     ShowWindow(true, true);
     if (QWidget* hWnd = GetHWND()) {
@@ -43,67 +279,36 @@ void CMainWnd::BringToFront() {
     }
 }
 
-void CMainWnd::Notify(TNotifyUI& msg) {
-    const QString name = msg.pSender ? msg.pSender->GetName() : QString();
-    if (msg.sType == DUI_MSGTYPE_CLICK && name == QLatin1String("closebtn")) {
-        // Closing keeps the program running in the tray; "exit" in the tray menu ends it.
-        ShowWindow(false);
-        return;
-    }
-    WindowImplBase::Notify(msg);
-}
-
-LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
-    bHandled = false;
-    if (uMsg != 0 && uMsg == tivrel::g_uMsgProductIdentity) {
-        TIVREL_DEBUG(
-            QStringLiteral("identity message %1, %2: to the front").arg(wParam).arg(lParam));
-        BringToFront();
-        bHandled = true;
-    } else if (uMsg == kTrayMessage) {
-        OnTrayMessage(lParam);
-    } else if (uMsg == WM_TIMER && wParam == kTrayMenuTimer) {
-        KillTimer(kTrayMenuTimer);
-        OpenTrayMenu();
-    } else if (uMsg == WM_MENUCLICK) {
-        if (const auto* cmd = reinterpret_cast<const MenuCmd*>(wParam))
-            OnMenuCommand(*cmd);
-        bHandled = true;
-    }
-    return 0;
-}
-
-LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
-    (void)uMsg;
-    (void)wParam;
-    (void)lParam;
-    m_tray.DeleteTrayIcon();
-    m_bus.stop();
-    PostQuitMessage(0);
-    bHandled = true;
-    return 0;
-}
-
-void CMainWnd::OnTrayMessage(LPARAM mouseMessage) {
-    if (mouseMessage == WM_LBUTTONUP)
-        ToggleVisible();
-    else if (mouseMessage == WM_RBUTTONUP)
-        SetTimer(kTrayMenuTimer, 10);
-}
-
-void CMainWnd::ToggleVisible() {
+void CMainWnd::ToggleFromTray() {
     QWidget* hWnd = GetHWND();
     if (!hWnd)
         return;
-    ShowNoDeviceNotice();
+    UpdateNoDeviceNotice();
     const bool visible = hWnd->isVisible() && !hWnd->isMinimized();
+    CloseAuxiliaryWindows();
     if (visible) {
         ShowWindow(false);
+        MarkPagesShown(false);
         return;
     }
-    SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
     ShowWindow(true, true);
-    CenterWindow();
+    RedoLayout();
+    SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    hWnd->raise();
+    hWnd->update();
+    MarkPagesShown(true);
+    m_pm.NeedUpdate();
+}
+
+void CMainWnd::OnCloseButton() {
+    CloseAuxiliaryWindows();
+    ShowWindow(false);
+    MarkPagesShown(false);
+}
+
+void CMainWnd::CloseAuxiliaryWindows() {
+    if (m_aboutWnd)
+        m_aboutWnd->Close(IDCANCEL);
 }
 
 void CMainWnd::OpenTrayMenu() {
@@ -113,14 +318,184 @@ void CMainWnd::OpenTrayMenu() {
                                       eMenuAlignment_Left | eMenuAlignment_Top);
 }
 
-void CMainWnd::OnMenuCommand(const MenuCmd& cmd) {
-    if (cmd.szName == QLatin1String("exit"))
+void CMainWnd::OnMenuCommand(const QString& item) {
+    if (item == QLatin1String("exit")) {
+        CloseAuxiliaryWindows();
         Close(IDOK);
+    } else if (item == QLatin1String("about_menu")) {
+        OpenAboutWindow();
+    }
 }
 
-void CMainWnd::ShowNoDeviceNotice() {
-    auto* list = m_pm.FindControlAs<CContainerUI>(QStringLiteral("device_select_layout"));
-    CControlUI* notice = m_pm.FindControl(QStringLiteral("No_device_Link"));
-    if (notice)
-        notice->SetVisible(!list || list->GetCount() == 0);
+void CMainWnd::OpenAboutWindow() {
+    if (m_aboutWnd)
+        return;
+    CAboutWnd about;
+    about.Create(GetHWND(), QStringLiteral("  "), UI_WNDSTYLE_DIALOG, 0, 0, 0, CAboutWnd::kWidth,
+                 CAboutWnd::kHeight);
+    if (!about.IsWindow())
+        return;
+    about.CenterWindow();
+    m_aboutWnd = &about;
+    about.ShowModal();
+    m_aboutWnd = nullptr;
+}
+
+void CMainWnd::OpenDesktopDeviceSettings(int n) {
+    if (n != 0 && n != 1)
+        return;
+    // Starting another program may take a moment; the window stays responsive.
+    QPointer<QWidget> hWnd = GetHWND();
+    std::thread([this, n, hWnd] {
+        if (LaunchDesktopSettings(n) || !hWnd)
+            return;
+        QMetaObject::invokeMethod(
+            hWnd,
+            [this] {
+                ShowMessage(GetHWND(), {}, QStringLiteral("message_no_desktop_settings"),
+                            m_windowDpi, true, MSG_BUTTONS_NOTICE);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+// --- Messages
+// ---------------------------------------------------------------------------------------
+
+void CMainWnd::OnLanguageMessage(int index) {
+    if (!m_language.Apply(index))
+        return;
+    if (m_devices) {
+        for (CRuvidiDUZDevice* page : m_devices->AllPages())
+            page->RetranslateText();
+    }
+}
+
+void CMainWnd::ApplyLightControl(bool on) {
+    if (!m_devices)
+        return;
+    for (CRuvidiDUZDevice* page : m_devices->AllPages())
+        page->SetHostLightingControl(on);
+}
+
+void CMainWnd::OnPowerBroadcast(WPARAM event) {
+    if (event == PBT_APMRESUMEAUTOMATIC) {
+        m_gate.setOpen(true);
+        ApplyLightControl(m_lightControl);
+    } else if (event == PBT_APMSUSPEND) {
+        m_gate.setOpen(false);
+        ApplyLightControl(false);
+    }
+}
+
+void CMainWnd::OnLightControlSwitch(WPARAM wParam, LPARAM lParam) {
+    if (wParam != 1)
+        return;
+    CControlUI* status = m_pm.FindControl(QStringLiteral("control_light_status"));
+    if (lParam == 0) {
+        m_lightControl = false;
+        if (status)
+            status->SetText(QStringLiteral("不控制灯光"));
+    } else if (lParam == 1) {
+        m_lightControl = true;
+        if (status)
+            status->SetText(QStringLiteral("控制灯光"));
+    } else {
+        return;
+    }
+    ApplyLightControl(m_lightControl);
+}
+
+void CMainWnd::ReportToServiceTool() {
+    tivrel::MessageBusClient client;
+    if (!client.isConnected() || !client.isServiceRunning(QString::fromLatin1(kVeruZoreService)))
+        return;
+    QByteArray block(kServiceToolBlockSize, '\0');
+    std::vector<qint32> values;
+    const UpdateIdentity& app = kUpdateIdentities[kDeviceFamilyCount - 1];
+    // The four bytes of the version record: category, flag, version, and the record count.
+    values.push_back(app.category);
+    values.push_back(app.flag);
+    values.push_back(app.version);
+    values.push_back(kDeviceFamilyCount);
+    values.push_back(kDeviceFamilyCount);
+    for (const UpdateIdentity& row : kUpdateIdentities) {
+        values.push_back(row.category);
+        values.push_back(row.flag);
+        values.push_back(row.version);
+    }
+    std::memcpy(block.data(), values.data(),
+                std::min<std::size_t>(values.size() * sizeof(qint32), kServiceToolBlockSize));
+    client.copyData(QString::fromLatin1(kVeruZoreService), kServiceToolKind, block);
+}
+
+void CMainWnd::OnCopyData(quint64 kind, const QByteArray& data) {
+    if (!m_gate.isOpen() || data.isEmpty())
+        return;
+    if (kind == tivrel::kCopyDataSpectrum) {
+        // Longer blocks than the buffer are cut to it rather than overrun it.
+        m_musicData = data.left(kMusicValues * static_cast<int>(sizeof(qint32)));
+    } else if (kind == tivrel::kCopyDataSpectrum + 1) {
+        m_colourSyncData = data.left(kColourSyncValues * static_cast<int>(sizeof(qint32)));
+        std::array<int, kColourSyncValues> values{};
+        std::memcpy(values.data(), m_colourSyncData.constData(),
+                    static_cast<std::size_t>(m_colourSyncData.size()));
+        if (m_devices) {
+            const QList<CRuvidiDUZDevice*> keyboards =
+                m_devices->Pages(DeviceListController::Keyboards);
+            if (!keyboards.isEmpty())
+                keyboards.first()->SetColourSyncValues(values);
+        }
+    }
+}
+
+void CMainWnd::OnDisplayChanged() {
+    TIVREL_DEBUG(QStringLiteral("显示器分辨率发生变化"));
+    m_displayChanged = true;
+    RedoLayout();
+}
+
+void CMainWnd::OnRootSized() {
+    if (!m_displayChanged)
+        return;
+    m_displayChanged = false;
+    RedoLayout();
+}
+
+// --- Shutdown
+// -------------------------------------------------------------------------------------
+
+void CMainWnd::StopWorkers() {
+    if (m_workersStopped)
+        return;
+    m_workersStopped = true;
+    // Every worker waits on its stop event; none is ever killed.
+    for (int slot = 0; slot < kWorkerSlots; ++slot) {
+        if (slot == kScannerSlot && m_scanner) {
+            m_scanner->stop();
+            TIVREL_DEBUG(QStringLiteral("所有对象处于激发状态\n"));
+        } else {
+            TIVREL_DEBUG(QStringLiteral("错误\n%1").arg(slot));
+        }
+    }
+    m_scanner.reset();
+    // The pages end their readers, preview and poll threads as they go.
+    if (m_devices)
+        m_devices->RemoveFamilyPages();
+    m_devices.reset();
+}
+
+LRESULT CMainWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+    (void)uMsg;
+    (void)wParam;
+    (void)lParam;
+    m_tray.DeleteTrayIcon();
+    TIVREL_DEBUG(QStringLiteral("退出测试"));
+    ShowWindow(false);
+    StopWorkers();
+    m_sleepWatcher.reset();
+    m_bus.stop();
+    PostQuitMessage(0);
+    bHandled = true;
+    return 0;
 }

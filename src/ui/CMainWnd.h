@@ -1,52 +1,138 @@
 #pragma once
 
-// The program's main window: built from "XML_MAIN", with the caption
-// buttons, the tray icon and its menu.
+// The program's main window and the hub of every user action: it builds its
+// layout from "XML_MAIN", owns the device list (pages, items, power items) and
+// the device scanner, and routes each notification, window message and timer
+// through the tables of MainWndRoutes. It also owns the tray icon and menu,
+// the language, the window size and DPI, and the orderly shutdown.
 
 #include "app/RegisteredMessages.h"
+#include "device/DeviceScanner.h"
+#include "device/RuntimeCatalog.h"
 #include "platform/MessageBusService.h"
+#include "ui/DeviceListController.h"
+#include "ui/LanguageController.h"
+#include "ui/SubLayoutFactory.h"
 #include "uikit/CMenuWnd.h"
 #include "uikit/CTrayIcon.h"
 #include "uikit/WindowImplBase.h"
 
 #include <QPointer>
+#include <QSize>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CWindowWnd;
+class SleepWatcher;
 
 class CMainWnd : public WindowImplBase {
 public:
-    // Tray icon callback message.
     static constexpr UINT kTrayMessage = 1025;
     static constexpr UINT kTrayIconId = 107;
-    // Timer that opens the tray menu after a right click.
+    static constexpr UINT kLayoutTimer = 1011;
     static constexpr UINT kTrayMenuTimer = 1032;
+    static constexpr UINT kProfileTimer = 1055;
+    static constexpr UINT kGameEffectTimer = 1066;
+    static constexpr UINT kLayoutDelay = 100;
+    static constexpr UINT kTrayMenuDelay = 10;
+    static constexpr UINT kProfileDelay = 400;
+    static constexpr int kWorkerSlots = 20;
+    static constexpr int kScannerSlot = 0;
+    static constexpr int kLayoutWidth = 1000;
+    static constexpr int kLayoutHeight = 640;
+    static constexpr UINT WM_POWERBROADCAST = 536;
+    static constexpr WPARAM PBT_APMSUSPEND = 4;
+    static constexpr WPARAM PBT_APMRESUMEAUTOMATIC = 18;
+    static constexpr int kMusicValues = 500;
+    static constexpr int kColourSyncValues = 6;
 
-    CMainWnd() = default;
+    CMainWnd();
     ~CMainWnd() override;
 
     QString GetWindowClassName() const override { return QStringLiteral("MainWnd"); }
     QString GetSkinFile() override { return QStringLiteral("XML_MAIN"); }
     void InitWindow() override;
+    CControlUI* CreateControl(const QString& className) override;
     void Notify(TNotifyUI& msg) override;
     LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
-    CTrayIcon& TrayIcon() { return m_tray; }
+    // --- What the routing tables act on ----------------------------------------------------
+    DeviceListController& Devices() { return *m_devices; }
+    tivrel::RuntimeCatalog& Catalog() { return m_catalog; }
+    // The page of the selected, visible list item; nullptr when there is none.
+    CRuvidiDUZDevice* SelectedPage() const;
+    LanguageController& Language() { return m_language; }
     tivrel::DeviceMessageGate& MessageGate() { return m_gate; }
     tivrel::MessageBusService& MessageBus() { return m_bus; }
+    CTrayIcon& TrayIcon() { return m_tray; }
+
+    void StartUp();        // "windowinit"
+    void RedoLayout();     // size and DPI from the screen
+    void BringToFront();   // identity message, tray restore
+    void ToggleFromTray(); // left click on the tray icon
+    void OpenTrayMenu();   // timer 1032
+    void OnCloseButton();  // "closebtn": to the tray
+    void CloseAuxiliaryWindows();
+    void OnMenuCommand(const QString& item);
+    void OpenAboutWindow();
+    void OnLanguageMessage(int index); // 3089
+    void OnPowerBroadcast(WPARAM event);
+    void OnLightControlSwitch(WPARAM wParam, LPARAM lParam); // "...EBF17"
+    void ApplyLightControl(bool on);
+    bool LightControl() const { return m_lightControl; }
+    void ReportToServiceTool(); // "...EBF18"
+    void OnCopyData(quint64 kind, const QByteArray& data);
+    void OnDisplayChanged();
+    void OnRootSized();
+    void StartProfileTimer() { SetTimer(kProfileTimer, kProfileDelay); }
+    // "windowdeviceset_" n: the desktop's keyboard (0) or mouse (1) settings.
+    void OpenDesktopDeviceSettings(int n);
+
+    int WindowDpi() const { return m_windowDpi; }
+    // 144 on screens wider than 1500 and taller than 960 device pixels, else 96.
+    static int DpiForScreen(QSize devicePixels);
+
+    // --- For tests and diagnostics ---------------------------------------------------------
+    tivrel::DeviceScanner* Scanner() { return m_scanner.get(); }
+    // Replaces the screen size the layout goes by.
+    void SetScreenSizeOverride(QSize devicePixels) { m_screenOverride = devicePixels; }
+    // Set before the window is created: the scanner's options (pass interval, watching).
+    void SetScannerOptions(tivrel::DeviceScannerOptions options) { m_scannerOptions = options; }
+    bool AboutWindowOpen() const { return m_aboutWnd != nullptr; }
+    QByteArray MusicData() const { return m_musicData; }
 
 protected:
     LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
 private:
-    void OnTrayMessage(LPARAM mouseMessage);
-    void ToggleVisible();
-    void OpenTrayMenu();
-    void OnMenuCommand(const MenuCmd& cmd);
-    void ShowNoDeviceNotice();
-    void StartMessageBus();
-    void BringToFront();
+    void StartScanner();
+    void StopWorkers();
+    LRESULT SendFromScanner(UINT message, WPARAM wParam, LPARAM lParam);
+    void MarkPagesShown(bool shown);
+    void UpdateNoDeviceNotice();
+    QSize ScreenDevicePixels() const;
 
     CTrayIcon m_tray;
     QPointer<CMenuWnd> m_trayMenu;
     tivrel::DeviceMessageGate m_gate;
     tivrel::RegisteredMessagePolicy m_busPolicy{m_gate};
     tivrel::MessageBusService m_bus{m_busPolicy};
+    SubLayoutFactory m_subLayouts{&m_pm};
+    LanguageController m_language{m_pm};
+    tivrel::RuntimeCatalog m_catalog;
+    std::unique_ptr<DeviceListController> m_devices;
+    tivrel::DeviceScannerOptions m_scannerOptions;
+    std::unique_ptr<tivrel::DeviceScanner> m_scanner;
+    std::unique_ptr<SleepWatcher> m_sleepWatcher;
+    CWindowWnd* m_aboutWnd = nullptr;
+    bool m_lightControl = true;
+    bool m_displayChanged = false;
+    bool m_workersStopped = false;
+    int m_windowDpi = 96;
+    QSize m_screenOverride;
+    QByteArray m_musicData;
+    QByteArray m_colourSyncData;
 };

@@ -1,0 +1,279 @@
+#include "ui/MainWndRoutes.h"
+
+#include "app/RegisteredMessages.h"
+#include "platform/DebugLog.h"
+#include "ui/CMainWnd.h"
+#include "windows/CMsgWnd.h"
+
+#include <array>
+
+namespace {
+
+using W = CMainWnd;
+
+// --- Notification handlers ------------------------------------------------------------------
+
+void OnCloseBtn(W& w, TNotifyUI&, int) {
+    w.OnCloseButton();
+}
+void OnHideWindow(W& w, TNotifyUI&, int) {
+    w.ShowWindow(false);
+}
+void OnMinimize(W& w, TNotifyUI&, int) {
+    w.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+}
+void OnMaximize(W& w, TNotifyUI&, int) {
+    w.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+}
+void OnRestore(W& w, TNotifyUI&, int) {
+    w.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+}
+void OnDeviceSettings(W& w, TNotifyUI&, int n) {
+    w.OpenDesktopDeviceSettings(n);
+}
+void OnFactoryDefaults(W& w, TNotifyUI&, int) {
+    CRuvidiDUZDevice* page = w.SelectedPage();
+    if (!page)
+        return;
+    if (ShowMessage(w.GetHWND(), {}, QStringLiteral("message_text_22"), w.WindowDpi(), true,
+                    MSG_BUTTONS_QUESTION) != MSG_RESULT_CONFIRM)
+        return;
+    page->LoadDefaults();
+    page->RefreshPanels();
+    page->Invalidate();
+}
+void OnSelectPrevious(W& w, TNotifyUI&, int) {
+    w.Devices().SelectPrevious();
+}
+void OnSelectNext(W& w, TNotifyUI&, int) {
+    w.Devices().SelectNext();
+}
+void OnDeviceSelect(W& w, TNotifyUI& msg, int) {
+    w.Devices().OnItemSelected(msg.pSender);
+}
+void NoAction(W&, TNotifyUI&, int) {}
+void OnRootSize(W& w, TNotifyUI&, int) {
+    w.OnRootSized();
+}
+void OnProfileChosen(W& w, TNotifyUI&, int) {
+    w.StartProfileTimer();
+}
+
+// Function pages 1 to 9, in the order of the tab buttons.
+template <int Page> void OnFunctionTab(W& w, TNotifyUI&, int) {
+    CRuvidiDUZDevice* page = w.SelectedPage();
+    if (!page)
+        return;
+    page->SelectFunctionTab(Page);
+}
+
+constexpr const char* kClick = "click";
+constexpr const char* kSelect = "selectchanged";
+constexpr const char* kValue = "valuechanged";
+constexpr const char* kMoveValue = "movevaluechanged";
+constexpr const char* kItemSelect = "itemselect";
+constexpr const char* kKillFocus = "killfocus";
+constexpr const char* kWindowSize = "windowsize";
+
+constexpr auto N = RouteMatch::Name;
+constexpr auto NC = RouteMatch::NameCaseSensitive;
+constexpr auto P = RouteMatch::Prefix;
+
+const NotifyRoute kNotifyRoutes[] = {
+    // Clicks: exact names first, then prefixes, then the remaining exact names.
+    {kClick, N, "closebtn", &OnCloseBtn},
+    {kClick, N, "nodevice_ok_btn", &OnHideWindow},
+    {kClick, N, "minbtn", &OnMinimize},
+    {kClick, N, "maxbtn", &OnMaximize},
+    {kClick, N, "restorebtn", &OnRestore},
+    {kClick, P, "windowdeviceset_", &OnDeviceSettings},
+    {kClick, N, "default_btn", &OnFactoryDefaults},
+    {kClick, NC, "device_select_prev", &OnSelectPrevious},
+    {kClick, NC, "device_select_next", &OnSelectNext},
+    // Options and tabs: prefixes first, then exact names.
+    {kSelect, N, "synchro_device_select", &NoAction},
+    {kSelect, N, "device_select", &OnDeviceSelect},
+    {kSelect, N, "deng_Op_tab", &OnFunctionTab<1>},
+    {kSelect, N, "key_Op_tab", &OnFunctionTab<2>},
+    {kSelect, N, "macro_Op_tab", &OnFunctionTab<3>},
+    {kSelect, N, "system_Op_tab", &OnFunctionTab<4>},
+    {kSelect, N, "cursor_Op_tab", &OnFunctionTab<5>},
+    {kSelect, N, "6533_voice_Op_tab", &OnFunctionTab<6>},
+    {kSelect, N, "magic_Op_tab", &OnFunctionTab<7>},
+    {kSelect, N, "Virtual7.1_Op_tab", &OnFunctionTab<8>},
+    {kSelect, N, "screen_Op_tab", &OnFunctionTab<9>},
+    // Lists and combo boxes.
+    {kItemSelect, N, "device_profile_combo", &OnProfileChosen},
+    // Other notifications.
+    {kWindowSize, N, "root", &OnRootSize},
+};
+
+// --- Message handlers ---------------------------------------------------------------------------
+
+void OnIdentity(W& w, WPARAM wParam, LPARAM lParam) {
+    TIVREL_DEBUG(QStringLiteral("软件标示 %1，%2%3")
+                     .arg(tivrel::g_uMsgProductIdentity)
+                     .arg(wParam, 0, 16)
+                     .arg(lParam, 0, 16));
+    w.BringToFront();
+}
+void OnLightSwitch(W& w, WPARAM wParam, LPARAM lParam) {
+    w.OnLightControlSwitch(wParam, lParam);
+}
+void OnServiceTool(W& w, WPARAM, LPARAM) {
+    w.ReportToServiceTool();
+}
+void OnPower(W& w, WPARAM wParam, LPARAM) {
+    w.OnPowerBroadcast(wParam);
+}
+void OnTray(W& w, WPARAM, LPARAM lParam) {
+    if (lParam == WM_LBUTTONUP)
+        w.ToggleFromTray();
+    else if (lParam == WM_RBUTTONUP)
+        w.SetTimer(CMainWnd::kTrayMenuTimer, CMainWnd::kTrayMenuDelay);
+}
+void OnMenu(W& w, WPARAM wParam, LPARAM) {
+    if (const auto* cmd = reinterpret_cast<const MenuCmd*>(wParam))
+        w.OnMenuCommand(cmd->szName);
+}
+void OnDpiNotice(W&, WPARAM, LPARAM) {
+    TIVREL_DEBUG(QStringLiteral("界面 DPI 1发生变化"));
+}
+void OnShowProgress(W& w, WPARAM, LPARAM) {
+    if (CControlUI* progress = w.GetPaintManager()->FindControl(QStringLiteral("setting_progress")))
+        progress->SetVisible(true);
+}
+void OnLanguage(W& w, WPARAM wParam, LPARAM) {
+    w.OnLanguageMessage(static_cast<int>(wParam));
+}
+void OnArrival(W& w, WPARAM wParam, LPARAM) {
+    w.Devices().OnDeviceArrived(static_cast<int>(wParam));
+}
+void OnRemoval(W& w, WPARAM wParam, LPARAM) {
+    w.Devices().OnDeviceLost(static_cast<int>(wParam));
+}
+void OnShowItem(W& w, WPARAM wParam, LPARAM lParam) {
+    w.Devices().OnShowItemMessage(static_cast<int>(wParam), lParam != 0);
+}
+void OnUpdateBadge(W& w, WPARAM, LPARAM) {
+    if (auto* set = w.GetPaintManager()->FindControlAs<CButtonUI>(QStringLiteral("setbtn")))
+        set->SetForeImage(QString());
+}
+void OnDisplayChange(W& w, WPARAM, LPARAM) {
+    w.OnDisplayChanged();
+}
+void OnMessageNoAction(W&, WPARAM, LPARAM) {}
+
+constexpr UINT WM_DISPLAYCHANGE = 126;
+
+const MessageRoute kMessageRoutes[] = {
+    {0, &tivrel::g_uMsgProductIdentity, false, false, &OnIdentity},
+    {0, &tivrel::g_uMsgLightControlSwitch, false, false, &OnLightSwitch},
+    {0, &tivrel::g_uMsgServiceToolRequest, false, false, &OnServiceTool},
+    {CMainWnd::WM_POWERBROADCAST, nullptr, false, false, &OnPower},
+    {WM_DISPLAYCHANGE, nullptr, false, false, &OnDisplayChange},
+    // Only while the device-message gate is open:
+    {tivrel::kMsgTrayCallback, nullptr, true, false, &OnTray},
+    {tivrel::kMsgMenuCommand, nullptr, true, true, &OnMenu},
+    {1224, nullptr, true, false, &OnDpiNotice},
+    {3072, nullptr, true, false, &OnShowProgress},
+    {tivrel::kMsgLanguageChange, nullptr, true, false, &OnLanguage},
+    {tivrel::kMsgDeviceArrival, nullptr, true, false, &OnArrival},
+    {tivrel::kMsgDeviceRemoval, nullptr, true, false, &OnRemoval},
+    {tivrel::kMsgClearUpdateBadge, nullptr, true, false, &OnUpdateBadge},
+    {3330, nullptr, true, false, &OnMessageNoAction},
+    {tivrel::kMsgShowDeviceItem, nullptr, true, false, &OnShowItem},
+};
+
+// --- Timers --------------------------------------------------------------------------------------
+
+void OnLayoutTimer(W& w) {
+    w.RedoLayout();
+    if (QWidget* hWnd = w.GetHWND())
+        hWnd->update();
+}
+void OnTrayMenuTimer(W& w) {
+    w.OpenTrayMenu();
+}
+void OnProfileTimer(W&) {}
+
+const TimerRoute kTimerRoutes[] = {
+    {CMainWnd::kLayoutTimer, &OnLayoutTimer},
+    {CMainWnd::kTrayMenuTimer, &OnTrayMenuTimer},
+    {CMainWnd::kProfileTimer, &OnProfileTimer},
+};
+
+bool Matches(const NotifyRoute& row, const QString& name, const QString& prefix, bool hasPrefix) {
+    const QLatin1String rowName(row.name);
+    switch (row.match) {
+    case RouteMatch::Name:
+        return name.compare(rowName, Qt::CaseInsensitive) == 0;
+    case RouteMatch::NameCaseSensitive:
+        return name == rowName;
+    case RouteMatch::Prefix:
+        return hasPrefix && prefix == rowName;
+    }
+    return false;
+}
+
+} // namespace
+
+bool SplitControlName(const QString& name, QString* prefix, int* index) {
+    const qsizetype cut = name.lastIndexOf(QLatin1Char('_'));
+    if (cut < 0)
+        return false;
+    *prefix = name.left(cut + 1);
+    // Like a C string-to-integer conversion: leading digits, anything else gives 0.
+    int value = 0;
+    for (qsizetype i = cut + 1; i < name.size() && name[i].isDigit() && value < 100000000; ++i)
+        value = value * 10 + name[i].digitValue();
+    *index = value;
+    return true;
+}
+
+std::span<const NotifyRoute> MainWndNotifyRoutes() {
+    return kNotifyRoutes;
+}
+
+std::span<const MessageRoute> MainWndMessageRoutes() {
+    return kMessageRoutes;
+}
+
+std::span<const TimerRoute> MainWndTimerRoutes() {
+    return kTimerRoutes;
+}
+
+const NotifyRoute* FindNotifyRoute(const QString& type, const QString& name, int* index) {
+    if (name.isEmpty())
+        return nullptr;
+    QString prefix;
+    int number = 0;
+    const bool hasPrefix = SplitControlName(name, &prefix, &number);
+    for (const NotifyRoute& row : kNotifyRoutes) {
+        if (type != QLatin1String(row.type) || !Matches(row, name, prefix, hasPrefix))
+            continue;
+        if (index)
+            *index = row.match == RouteMatch::Prefix ? number : 0;
+        return &row;
+    }
+    return nullptr;
+}
+
+const MessageRoute* FindMessageRoute(UINT message) {
+    if (message == 0)
+        return nullptr;
+    for (const MessageRoute& row : kMessageRoutes) {
+        const UINT number = row.registered ? *row.registered : row.number;
+        if (number == message)
+            return &row;
+    }
+    return nullptr;
+}
+
+const TimerRoute* FindTimerRoute(UINT id) {
+    for (const TimerRoute& row : kTimerRoutes) {
+        if (row.id == id)
+            return &row;
+    }
+    return nullptr;
+}

@@ -1,0 +1,284 @@
+// The main window against the simulated mouse: start-up, the device list on
+// plugging and unplugging, cable and receiver, tray and exit, language, DPI,
+// and suspend.
+
+#include "MainWndFixture.h"
+
+#include "mouse/CHalvexMouseDevice.h"
+#include "ui/MainWndRoutes.h"
+
+#include <QFile>
+
+namespace mainwndtest {
+namespace {
+
+class MainWndTest : public MainWndFixture {};
+
+CHalvexMouseDevice* AsMouse(CRuvidiDUZDevice* page) {
+    return dynamic_cast<CHalvexMouseDevice*>(page);
+}
+
+TEST_F(MainWndTest, StartsHiddenAndShowsTheNoticeAfterTheFirstPass) {
+    OpenWindow();
+    ASSERT_TRUE(WaitFor([this] { return WindowVisible(); }));
+    EXPECT_TRUE(NoticeShown());
+    EXPECT_EQ(window->Devices().VisibleItemCount(), 0);
+    EXPECT_EQ(window->SelectedPage(), nullptr);
+    // The mouse family is built at start, hidden until it is attached.
+    ASSERT_NE(MouseItem(), nullptr);
+    EXPECT_FALSE(MouseItem()->IsVisible());
+}
+
+TEST_F(MainWndTest, CableShowsSelectsAndReadsTheMouseAndUnplugHidesIt) {
+    // The mouse's active stage 3 must reach the page from the performance block.
+    ASSERT_EQ(Sim("write mouse 12 03"), "ok");
+    OpenWindow();
+    ASSERT_EQ(Sim("plug mouse cable"), "ok");
+    ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
+    EXPECT_EQ(window->SelectedPage(), MousePage());
+    EXPECT_EQ(window->Devices().Pages(DeviceListController::Mice).size(), 1);
+    EXPECT_FALSE(NoticeShown());
+    CHalvexMouseDevice* mouse = AsMouse(MousePage());
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_TRUE(mouse->Channel().IsOpen());
+    EXPECT_FALSE(mouse->IsReceiverPath());
+    ASSERT_TRUE(WaitFor([mouse] { return mouse->Protocol().HasKeyTable(); }, 3000));
+    EXPECT_EQ(mouse->Protocol().InfoBlock()[2], 0x02); // device class of the mouse
+    EXPECT_TRUE(WaitFor([mouse] { return mouse->Profile().GetActiveStage() == 3; }, 2000));
+
+    ASSERT_EQ(Sim("unplug mouse cable"), "ok");
+    QElapsedTimer gone;
+    gone.start();
+    ASSERT_TRUE(WaitFor([this] { return !MouseItemShown(); }, 2000));
+    EXPECT_LT(gone.elapsed(), 600);
+    EXPECT_FALSE(mouse->Channel().IsOpen());
+    EXPECT_TRUE(NoticeShown());
+    EXPECT_EQ(window->SelectedPage(), nullptr);
+}
+
+TEST_F(MainWndTest, ReceiverBesideTheCableKeepsTheCableUntilTheCableGoes) {
+    OpenWindow();
+    ASSERT_EQ(Sim("plug mouse cable"), "ok");
+    ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
+    CRuvidiDUZDevice* page = MousePage();
+    ASSERT_EQ(Sim("plug mouse receiver"), "ok");
+    ASSERT_TRUE(WaitFor([this] { return window->Catalog().isPresent(6); }, 2000));
+    QTest::qWait(100);
+    EXPECT_FALSE(page->IsReceiverPath());
+    EXPECT_TRUE(page->Channel().IsOpen());
+
+    ASSERT_EQ(Sim("unplug mouse cable"), "ok");
+    ASSERT_TRUE(
+        WaitFor([page] { return page->IsReceiverPath() && page->Channel().IsOpen(); }, 3000));
+    EXPECT_TRUE(MouseItemShown());
+    EXPECT_EQ(window->SelectedPage(), page);
+
+    // And back: the cable takes over again.
+    ASSERT_EQ(Sim("plug mouse cable"), "ok");
+    ASSERT_TRUE(
+        WaitFor([page] { return !page->IsReceiverPath() && page->Channel().IsOpen(); }, 3000));
+    EXPECT_TRUE(MouseItemShown());
+}
+
+TEST_F(MainWndTest, UnlinkedMouseBehindTheReceiverStaysHiddenAndCountsMisses) {
+    ASSERT_EQ(Sim("link mouse off"), "ok");
+    OpenWindow();
+    ASSERT_EQ(Sim("plug mouse receiver"), "ok");
+    ASSERT_TRUE(WaitFor([this] { return MousePage() && MousePage()->Channel().IsOpen(); }, 2000));
+    CDeviceOptionUI* item = MouseItem();
+    // The first link check comes 500 ms after the arrival and finds no mouse.
+    ASSERT_TRUE(WaitFor([item] { return item->LinkMisses() == 1; }, 2000));
+    EXPECT_FALSE(item->IsVisible());
+    EXPECT_TRUE(Pm()->HasTimer(item, CDeviceOptionUI::kTimerInitialRead)); // retried in 3 s
+
+    for (int miss = 2; miss <= 10; ++miss)
+        item->DoTimer(CDeviceOptionUI::kTimerInitialRead);
+    EXPECT_EQ(item->LinkMisses(), 10);
+    for (int miss = 11; miss <= 20; ++miss)
+        item->DoTimer(CDeviceOptionUI::kTimerInitialRead);
+    EXPECT_EQ(item->LinkMisses(), 0);
+    EXPECT_FALSE(item->IsVisible());
+
+    // Once the mouse is in reach the next check shows it.
+    ASSERT_EQ(Sim("link mouse on"), "ok");
+    item->DoTimer(CDeviceOptionUI::kTimerInitialRead);
+    EXPECT_TRUE(WaitFor([this] { return MouseItemShown(); }, 1000));
+}
+
+TEST_F(MainWndTest, CloseButtonHidesToTheTrayAndTheTrayBringsItBack) {
+    OpenWindow();
+    ASSERT_TRUE(WaitFor([this] { return WindowVisible(); }));
+    UiTestDriver driver(Pm());
+    ASSERT_TRUE(driver.Click(QStringLiteral("closebtn")));
+    UiTestDriver::ProcessEvents();
+    EXPECT_FALSE(WindowVisible());
+    EXPECT_TRUE(window->IsWindow());
+    EXPECT_TRUE(window->Scanner()->isRunning());
+
+    window->SendMessage(CMainWnd::kTrayMessage, CMainWnd::kTrayIconId, WM_LBUTTONUP);
+    EXPECT_TRUE(WindowVisible());
+    EXPECT_EQ(window->GetHWND()->size(),
+              QSize(CMainWnd::kLayoutWidth, CMainWnd::kLayoutHeight) * window->WindowDpi() / 96);
+}
+
+TEST_F(MainWndTest, ExitFromTheMenuJoinsEveryWorkerWithTheMouseAttachedAndSilent) {
+    OpenWindow();
+    ASSERT_EQ(Sim("plug mouse cable"), "ok");
+    ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
+    CHalvexMouseDevice* mouse = AsMouse(MousePage());
+    ASSERT_TRUE(WaitFor([mouse] { return mouse->Protocol().HasKeyTable(); }, 3000));
+    // A mouse that stops answering must not hold the shutdown up.
+    ASSERT_EQ(Sim("fault mouse noreply 1 100000"), "ok");
+    tivrel::DeviceScanner* scanner = window->Scanner();
+    ASSERT_TRUE(scanner->isRunning());
+
+    MenuCmd cmd;
+    cmd.szName = QStringLiteral("exit");
+    QElapsedTimer timer;
+    timer.start();
+    window->SendMessage(WM_MENUCLICK, reinterpret_cast<WPARAM>(&cmd), 0);
+    EXPECT_TRUE(WaitFor([this] { return !window->IsWindow(); }, 3000));
+    EXPECT_LT(timer.elapsed(), 2500);
+    EXPECT_EQ(window->Scanner(), nullptr);
+}
+
+TEST_F(MainWndTest, SuspendIgnoresArrivalsAndResumeRestoresTheLightingControl) {
+    OpenWindow();
+    ASSERT_EQ(Sim("plug mouse cable"), "ok");
+    ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
+    CRuvidiDUZDevice* page = MousePage();
+    window->SendMessage(CMainWnd::WM_POWERBROADCAST, CMainWnd::PBT_APMSUSPEND, 0);
+    EXPECT_FALSE(window->MessageGate().isOpen());
+    EXPECT_FALSE(page->HostLightingControl());
+
+    // A removal while asleep changes nothing.
+    window->SendMessage(tivrel::kMsgDeviceRemoval, 4, 0);
+    EXPECT_TRUE(MouseItemShown());
+    EXPECT_TRUE(page->Channel().IsOpen());
+
+    window->SendMessage(CMainWnd::WM_POWERBROADCAST, CMainWnd::PBT_APMRESUMEAUTOMATIC, 0);
+    EXPECT_TRUE(window->MessageGate().isOpen());
+    EXPECT_TRUE(page->HostLightingControl());
+}
+
+TEST(MainWndDpi, ScreenSizeGivesTheWindowDpi) {
+    struct Case {
+        QSize screen;
+        int dpi;
+    };
+    const Case cases[] = {
+        {{1500, 960}, 96}, {{1501, 961}, 144},  {{1501, 960}, 96},
+        {{1500, 961}, 96}, {{1920, 1080}, 144}, {{1366, 768}, 96},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainWnd::DpiForScreen(c.screen), c.dpi)
+            << c.screen.width() << "x" << c.screen.height();
+}
+
+TEST_F(MainWndTest, LayoutFollowsTheScreen) {
+    OpenWindow();
+    for (const auto& [screen, size] : {std::pair{QSize(1500, 960), QSize(1000, 640)},
+                                       std::pair{QSize(1501, 961), QSize(1500, 960)}}) {
+        window->SetScreenSizeOverride(screen);
+        window->RedoLayout();
+        EXPECT_EQ(window->GetHWND()->size(), size);
+    }
+}
+
+TEST(MainWndRouting, NamesSplitIntoPrefixAndIndex) {
+    struct Case {
+        const char* name;
+        bool split;
+        const char* prefix;
+        int index;
+    };
+    const Case cases[] = {
+        {"key_14", true, "key_", 14},
+        {"key_", true, "key_", 0},
+        {"key_abc", true, "key_", 0},
+        {"DPI_color_option_3", true, "DPI_color_option_", 3},
+        {"device_select_prev", true, "device_select_", 0},
+        {"closebtn", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        QString prefix;
+        int index = -1;
+        EXPECT_EQ(SplitControlName(QString::fromLatin1(c.name), &prefix, &index), c.split)
+            << c.name;
+        if (c.split) {
+            EXPECT_EQ(prefix, QLatin1String(c.prefix)) << c.name;
+            EXPECT_EQ(index, c.index) << c.name;
+        }
+    }
+    int index = -1;
+    ASSERT_NE(FindNotifyRoute(QStringLiteral("click"), QStringLiteral("windowdeviceset_1"), &index),
+              nullptr);
+    EXPECT_EQ(index, 1);
+    // Exact names ignore case unless the row says otherwise.
+    EXPECT_NE(FindNotifyRoute(QStringLiteral("click"), QStringLiteral("CloseBtn"), &index),
+              nullptr);
+    EXPECT_EQ(
+        FindNotifyRoute(QStringLiteral("click"), QStringLiteral("Device_Select_Prev"), &index),
+        nullptr);
+    EXPECT_EQ(FindNotifyRoute(QStringLiteral("selectchanged"), QStringLiteral("closebtn"), &index),
+              nullptr);
+}
+
+// A language list of sixteen entries, all with the English texts.
+class MainWndLanguageTest : public MainWndFixture {
+protected:
+    QString DefaultDataFolderForTest() const override { return defaults.path() + QLatin1Char('/'); }
+    void SetUp() override {
+        ASSERT_TRUE(defaults.isValid());
+        for (const char* file : {"mouse.Json", "default_light.json"})
+            QFile::copy(QStringLiteral(TIVREL_SOURCE_DIR "/DefaultData/") + QLatin1String(file),
+                        defaults.path() + QLatin1Char('/') + QLatin1String(file));
+        QFile list(defaults.path() + QStringLiteral("/Language.config"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        QByteArray json = "{\"Language\":[";
+        for (int i = 0; i < 16; ++i) {
+            json += (i ? "," : "") +
+                    QStringLiteral("{\"Language_ID\":%1,\"Language_file\":\"lan_en.xml\","
+                                   "\"Language_name\":\"L%2\",\"Language_text\":\"t\"}")
+                        .arg(1000 + i)
+                        .arg(i)
+                        .toUtf8();
+        }
+        json += "]}";
+        list.write(json);
+        list.close();
+        MainWndFixture::SetUp();
+    }
+    QTemporaryDir defaults;
+};
+
+TEST_F(MainWndLanguageTest, FontsAreRebuiltOnlyForTheLanguagesThatNeedThem) {
+    OpenWindow();
+    LanguageController& language = window->Language();
+    ASSERT_EQ(language.Index(), 0); // nothing stored yet
+    const int start = language.FontRebuildCount();
+    struct Step {
+        int to;
+        bool rebuilds;
+    };
+    const Step steps[] = {{1, true}, {3, false}, {0, true}, {2, true},
+                          {3, true}, {15, true}, {4, true}};
+    int expected = start;
+    for (const Step& s : steps) {
+        window->SendMessage(tivrel::kMsgLanguageChange, static_cast<WPARAM>(s.to), 0);
+        expected += s.rebuilds ? 1 : 0;
+        EXPECT_EQ(language.Index(), s.to);
+        EXPECT_EQ(language.FontRebuildCount(), expected) << "to " << s.to;
+    }
+    // The language in use again changes nothing.
+    window->SendMessage(tivrel::kMsgLanguageChange, 4, 0);
+    EXPECT_EQ(language.FontRebuildCount(), expected);
+    // The choice is kept as the language's ID.
+    EXPECT_EQ(language.StoredIndex(), 4);
+    EXPECT_EQ(
+        QSettings(QStringLiteral("tivrel"), QStringLiteral("tivrel")).value("LANGUAGE").toInt(),
+        1004);
+}
+
+} // namespace
+} // namespace mainwndtest
