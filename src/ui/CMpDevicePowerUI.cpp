@@ -61,7 +61,8 @@ void CMpDevicePowerUI::ShowPowerStatus(const std::array<BYTE, kStatusSize>& stat
             icon->SetBkImage(QString::fromLatin1(look.image));
     }
     if (m_kind == DEVICE_KIND_MOUSE_PAD) {
-        const PhoneLook& look = status[5] < kPhoneLooks.size() ? kPhoneLooks[status[5]] : kPhoneLooks[0];
+        const PhoneLook& look =
+            status[5] < kPhoneLooks.size() ? kPhoneLooks[status[5]] : kPhoneLooks[0];
         if (CControlUI* phone = Child("device_phone_type")) {
             phone->SetResourceText(true);
             phone->SetToolTip(QString::fromLatin1(look.tip));
