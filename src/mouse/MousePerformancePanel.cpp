@@ -165,8 +165,12 @@ void MousePerformancePanel::ShowReportRate(int n) {
 }
 
 void MousePerformancePanel::ShowSettingPage(int n) {
-    if (auto* tabs = Find<CTabLayoutUI>(QStringLiteral("mouse_device_seting_layout")))
-        tabs->SelectItem(n >= 0 && n < tabs->GetCount() ? n : 0);
+    if (auto* tabs = Find<CTabLayoutUI>(QStringLiteral("mouse_device_seting_layout"))) {
+        // The option of the page actually shown is the one marked.
+        if (n < 0 || n >= tabs->GetCount())
+            n = 0;
+        tabs->SelectItem(n);
+    }
     auto* options = Find<CContainerUI>(QStringLiteral("mouse_option_layout"));
     if (!options)
         return;
