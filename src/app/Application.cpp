@@ -6,6 +6,7 @@
 #include "app/SimulatedDevices.h"
 #include "app/SingleInstance.h"
 #include "platform/DebugLog.h"
+#include "platform/TerminationSignals.h"
 #include "ui/CMainWnd.h"
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CResourceManager.h"
@@ -18,8 +19,9 @@
 #include <memory>
 
 namespace {
-// Time for the first layout and paint before a screenshot is taken.
-constexpr int kScreenshotDelayMs = 400;
+// Time for the first layout, the device scan and the first device read before a
+// screenshot is taken.
+constexpr int kScreenshotDelayMs = 2500;
 } // namespace
 
 int Application::Run() {
@@ -79,6 +81,12 @@ int Application::RunMainWindow() {
     window->CenterWindow();
     if (!m_options.screenshotPath.isEmpty())
         ScheduleScreenshot(*window);
+    // A logout or Ctrl+C closes the window like "exit" in the tray menu.
+    CMainWnd* main = window.get();
+    TerminationSignals termination([main] {
+        if (main->IsWindow())
+            main->Close(IDOK);
+    });
     const int code = CPaintManagerUI::MessageLoop();
     window.reset();
     return code;

@@ -111,7 +111,8 @@ const NotifyRoute kNotifyRoutes[] = {
 // --- Message handlers ---------------------------------------------------------------------------
 
 void OnIdentity(W& w, WPARAM wParam, LPARAM lParam) {
-    TIVREL_DEBUG(QStringLiteral("软件标示 %1，%2%3")
+    // The format's "%xd" prints the hexadecimal number followed by a 'd'.
+    TIVREL_DEBUG(QStringLiteral("软件标示 %1，%2d%3d")
                      .arg(tivrel::g_uMsgProductIdentity)
                      .arg(wParam, 0, 16)
                      .arg(lParam, 0, 16));

@@ -24,6 +24,10 @@ protected:
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
         m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Profiles and settings of the test's own, not the user's.
+        ASSERT_TRUE(m_home.isValid());
+        m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
     }
     void Start(QProcess& p, const QStringList& args) {
         p.setProcessEnvironment(m_env);
@@ -43,6 +47,7 @@ protected:
     QString LockFile() const { return QDir(m_runtime.path()).filePath("Dorezed A-20D Ivida.lock"); }
 
     QTemporaryDir m_runtime;
+    QTemporaryDir m_home;
     QTemporaryDir m_out;
     QProcessEnvironment m_env;
 };
@@ -112,11 +117,13 @@ TEST_F(AppProcess, SecondCopyBringsTheFirstToTheFront) {
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitCode(), 0);
 
-    for (int i = 0; i < 100 && !log.contains("identity message 0, 1"); ++i) {
+    // wParam 0 and lParam 1 of the second copy, in hexadecimal.
+    const QByteArray fromSecond = QStringLiteral("，0d1d").toUtf8();
+    for (int i = 0; i < 100 && !log.contains(fromSecond); ++i) {
         first.waitForReadyRead(50);
         log += first.readAll();
     }
-    EXPECT_TRUE(log.contains("identity message 0, 1: to the front")) << log.constData();
+    EXPECT_TRUE(log.contains(fromSecond)) << log.constData();
     Stop(first);
 }
 
@@ -128,7 +135,8 @@ TEST_F(AppProcess, ScreenshotWritesMainWindowPicture) {
     EXPECT_EQ(program.exitCode(), 0);
     const QImage image(picture);
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), QSize(800, 572));
+    // Laid out at its working size on the offscreen screen (96 DPI).
+    EXPECT_EQ(image.size(), QSize(1000, 640));
 }
 
 TEST_F(AppProcess, HelpPrintsOptionsAndExits) {

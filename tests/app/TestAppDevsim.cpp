@@ -1,0 +1,101 @@
+// The built program against the tivrel-devsim program: the window comes up
+// after the first scan, follows the mouse as it is plugged and unplugged, and
+// a termination signal ends it the orderly way.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+const QString kProgram = QStringLiteral(TIVREL_BINARY_DIR "/tivrel");
+const QString kDevsim = QStringLiteral(TIVREL_BINARY_DIR "/tivrel-devsim");
+
+class AppWithDevsim : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFile::exists(kProgram) && QFile::exists(kDevsim)) << "build tivrel first";
+        ASSERT_TRUE(m_runtime.isValid() && m_home.isValid() && m_root.isValid());
+        QFile::setPermissions(m_runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_devsim.setProcessChannelMode(QProcess::SeparateChannels);
+        m_devsim.start(kDevsim, {QStringLiteral("--root"), m_root.path()});
+        ASSERT_TRUE(m_devsim.waitForStarted(10000));
+        ASSERT_EQ(Devsim("list"), "none");
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tivrel.debug=true"));
+        env.insert(QStringLiteral("TIVREL_DEVICE_ROOT"), m_root.path());
+        m_program.setProcessEnvironment(env);
+        m_program.setProcessChannelMode(QProcess::MergedChannels);
+    }
+
+    void TearDown() override {
+        for (QProcess* p : {&m_program, &m_devsim}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+
+    std::string Devsim(const std::string& line) {
+        m_devsim.write((line + "\n").c_str());
+        for (int i = 0; i < 100 && !m_devsim.canReadLine(); ++i)
+            m_devsim.waitForReadyRead(50);
+        return m_devsim.readLine().trimmed().toStdString();
+    }
+
+    // Waits for text in the program's log.
+    bool LogShows(const QString& text, int timeoutMs = 5000) {
+        const QByteArray wanted = text.toUtf8();
+        for (int waited = 0; waited < timeoutMs && !m_log.contains(wanted); waited += 20) {
+            m_program.waitForReadyRead(20);
+            m_log += m_program.readAll();
+        }
+        return m_log.contains(wanted);
+    }
+
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_home;
+    QTemporaryDir m_root;
+    QProcess m_devsim;
+    QProcess m_program;
+    QByteArray m_log;
+};
+
+TEST_F(AppWithDevsim, FollowsTheMouseAndEndsOnTermination) {
+    m_program.start(kProgram, {});
+    ASSERT_TRUE(m_program.waitForStarted(10000));
+    // Shown by the scanner's first pass, with nothing attached.
+    ASSERT_TRUE(LogShows(QStringLiteral("软件标示 "))) << m_log.constData();
+    EXPECT_FALSE(m_log.contains("添加一个鼠标设备"));
+
+    ASSERT_EQ(Devsim("plug mouse cable"), "ok");
+    EXPECT_TRUE(LogShows(QStringLiteral("添加一个鼠标设备"))) << m_log.constData();
+    m_log.clear();
+    ASSERT_EQ(Devsim("unplug mouse cable"), "ok");
+    EXPECT_TRUE(LogShows(QStringLiteral("删除一个鼠标设备"))) << m_log.constData();
+    m_log.clear();
+    ASSERT_EQ(Devsim("plug mouse cable"), "ok");
+    EXPECT_TRUE(LogShows(QStringLiteral("添加一个鼠标设备"))) << m_log.constData();
+
+    ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+    ASSERT_TRUE(m_program.waitForFinished(5000));
+    m_log += m_program.readAll();
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0);
+    EXPECT_TRUE(m_log.contains(QStringLiteral("退出测试").toUtf8())) << m_log.constData();
+}
+
+} // namespace
