@@ -7,8 +7,10 @@
 #include "profile/DataFolders.h"
 #include "profile/JsonFile.h"
 #include "sim/Simulator.h"
+#include "ui/CDeviceProfileUI.h"
 #include "ui/CustomControls.h"
 #include "ui/SubLayoutFactory.h"
+#include "uikit/CControlFactory.h"
 #include "uikit/CDialogBuilder.h"
 #include "uikit/CEditUI.h"
 #include "uikit/CLabelUI.h"
@@ -122,6 +124,8 @@ protected:
         CResourceManager::GetInstance()->LoadResource(QStringLiteral("res.xml"));
         CResourceManager::GetInstance()->LoadLanguage(QStringLiteral("lan_en.xml"));
         RegisterCustomControls();
+        CControlFactory::GetInstance()->RegistControl(QStringLiteral("CDeviceProfileUI"),
+                                                      &CreateControlOf<CDeviceProfileUI>);
 
         window.resize(788, 560);
         manager.Init(&window);
