@@ -1,0 +1,108 @@
+// What the whole program costs while it sits there: the built `tivrel` runs on
+// the offscreen platform for 30 s (after 5 s to settle) with no device, and
+// with the simulated mouse attached by cable through tivrel-devsim (a separate
+// process, not counted). Counters:
+//   cpu_pct  CPU time of the program (user + system), percent of one core
+// TIVREL_BENCH_SECONDS shortens or lengthens the measured window.
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSettleSeconds = 5;
+constexpr int kDefaultSeconds = 30;
+
+int WindowSeconds() {
+    const int seconds = qEnvironmentVariableIntValue("TIVREL_BENCH_SECONDS");
+    return seconds > 0 ? seconds : kDefaultSeconds;
+}
+
+// User + system time of a process, in seconds, from /proc.
+double CpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name (which may hold spaces) start after its ')'.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong());
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void ProgramCpu(benchmark::State& state) {
+    const bool withMouse = state.range(0) != 0;
+    QTemporaryDir runtime;
+    QTemporaryDir home;
+    QTemporaryDir root;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess devsim;
+    devsim.start(QStringLiteral(TIVREL_BINARY_DIR "/tivrel-devsim"),
+                 {QStringLiteral("--root"), root.path()});
+    if (!devsim.waitForStarted(10000)) {
+        state.SkipWithError("tivrel-devsim did not start");
+        return;
+    }
+    if (withMouse) {
+        devsim.write("plug mouse cable\n");
+        devsim.waitForReadyRead(5000);
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TIVREL_DEVICE_ROOT"), root.path());
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+
+    for (auto _ : state) {
+        program.start(QStringLiteral(TIVREL_BINARY_DIR "/tivrel"), {});
+        if (!program.waitForStarted(10000)) {
+            state.SkipWithError("tivrel did not start");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
+        const double cpuStart = CpuSeconds(program.processId());
+        const auto wallStart = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(WindowSeconds()));
+        const double cpuEnd = CpuSeconds(program.processId());
+        const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+        if (program.state() != QProcess::Running || cpuStart < 0 || cpuEnd < 0) {
+            state.SkipWithError("tivrel ended early");
+            break;
+        }
+        state.SetIterationTime(wall);
+        state.counters["cpu_pct"] = 100.0 * (cpuEnd - cpuStart) / wall;
+        program.terminate();
+        program.waitForFinished(10000);
+    }
+    devsim.write("quit\n");
+    devsim.waitForFinished(5000);
+}
+
+BENCHMARK(ProgramCpu)
+    ->ArgName("mouse")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+} // namespace
