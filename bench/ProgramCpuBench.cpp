@@ -1,7 +1,9 @@
 // What the whole program costs while it sits there: the built `tivrel` runs on
 // the offscreen platform for 30 s (after 5 s to settle) with no device, and
 // with the simulated mouse attached by cable through tivrel-devsim (a separate
-// process, not counted). Counters:
+// process, not counted); started in the tray (--tray, as from the session's
+// autostart) and with its window open on the mouse page, whose picture follows
+// the mouse's animated lighting effect. Counters:
 //   cpu_pct  CPU time of the program (user + system), percent of one core
 // TIVREL_BENCH_SECONDS shortens or lengthens the measured window.
 
@@ -45,6 +47,7 @@ double CpuSeconds(qint64 pid) {
 
 void ProgramCpu(benchmark::State& state) {
     const bool withMouse = state.range(0) != 0;
+    const bool inTray = state.range(1) != 0;
     QTemporaryDir runtime;
     QTemporaryDir home;
     QTemporaryDir root;
@@ -73,7 +76,8 @@ void ProgramCpu(benchmark::State& state) {
     program.setProcessChannelMode(QProcess::ForwardedChannels);
 
     for (auto _ : state) {
-        program.start(QStringLiteral(TIVREL_BINARY_DIR "/tivrel"), {});
+        program.start(QStringLiteral(TIVREL_BINARY_DIR "/tivrel"),
+                      inTray ? QStringList{QStringLiteral("--tray")} : QStringList{});
         if (!program.waitForStarted(10000)) {
             state.SkipWithError("tivrel did not start");
             break;
@@ -98,9 +102,11 @@ void ProgramCpu(benchmark::State& state) {
 }
 
 BENCHMARK(ProgramCpu)
-    ->ArgName("mouse")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"mouse", "tray"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

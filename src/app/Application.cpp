@@ -71,6 +71,7 @@ int Application::RunMainWindow() {
     // The program ends through the main window (PostQuitMessage), not when its last window hides.
     m_app.setQuitOnLastWindowClosed(false);
     auto window = std::make_unique<CMainWnd>();
+    window->SetStartInTray(m_options.tray);
     window->Create(nullptr, QString::fromLatin1(kProductName), UI_WNDSTYLE_FRAME | WS_VISIBLE, 0, 0,
                    0, kMainWidth, kMainHeight);
     if (!window->IsWindow())

@@ -17,7 +17,10 @@ CommandLine CommandLine::Parse(const QStringList& arguments) {
     const QCommandLineOption debug(
         QStringLiteral("debug"),
         QStringLiteral("Write diagnostic lines (logging category tivrel)."));
-    parser.addOptions({screenshot, simulate, debug});
+    const QCommandLineOption tray(
+        QStringLiteral("tray"),
+        QStringLiteral("Start in the tray (for autostart): the window opens from the tray icon."));
+    parser.addOptions({screenshot, simulate, debug, tray});
 
     CommandLine line;
     if (!parser.parse(arguments)) {
@@ -32,5 +35,6 @@ CommandLine CommandLine::Parse(const QStringList& arguments) {
     line.screenshotPath = parser.value(screenshot);
     line.simulate = parser.isSet(simulate);
     line.debug = parser.isSet(debug);
+    line.tray = parser.isSet(tray);
     return line;
 }

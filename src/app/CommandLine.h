@@ -9,6 +9,7 @@ struct CommandLine {
     QString screenshotPath; // --screenshot PATH: save the main window as PNG, then quit
     bool simulate = false;  // --simulate: run with simulated devices
     bool debug = false;     // --debug: write the diagnostic lines
+    bool tray = false;      // --tray: stay in the tray until the user opens the window
     bool helpShown = false; // --help was given (the help text is printed)
     bool valid = true;      // false: unknown option or missing value (message printed)
 

@@ -176,20 +176,32 @@ CDeviceKeyButtonUI* CHalvexMouseDevice::PreviewSpot(int n) const {
 
 // --- Preview ----------------------------------------------------------------------------------
 
-void CHalvexMouseDevice::PaintSpot(CDeviceKeyButtonUI* spot, int record) {
+bool CHalvexMouseDevice::PaintSpot(CDeviceKeyButtonUI* spot, int record) {
     if (!spot || !spot->IsVisible())
-        return;
+        return false;
     const LightColour c = GetKeyColour(record);
-    spot->SetLight(SpotColourOf(c), c.brightness, true);
+    const DWORD colour = SpotColourOf(c);
+    if (spot->GetLightColor() == colour && spot->GetLightAlpha() == c.brightness &&
+        spot->IsLightOn())
+        return false;
+    spot->SetLight(colour, c.brightness, true);
+    return true;
 }
 
 void CHalvexMouseDevice::SendLightFrame() {
-    for (int n = 0; n < m_previewSpots.size(); ++n)
-        PaintSpot(m_previewSpots[n], n);
-    if (m_previewPicture && LightPreview())
-        m_previewPicture->Invalidate();
-    if (m_logoSpot && m_mouseValue != -1)
-        PaintSpot(m_logoSpot, m_mouseValue);
+    // The frame timer runs every 10 ms for the device; on screen the picture follows
+    // at about 30 frames a second, and only when a spot changed.
+    const bool onScreen = m_previewPicture && m_previewPicture->isVisible();
+    if (!onScreen || !m_previewClock.isValid() || m_previewClock.elapsed() >= kPreviewFrameMs) {
+        m_previewClock.start();
+        bool changed = false;
+        for (int n = 0; n < m_previewSpots.size(); ++n)
+            changed = PaintSpot(m_previewSpots[n], n) || changed;
+        if (changed && m_previewPicture && LightPreview())
+            m_previewPicture->Invalidate();
+        if (m_logoSpot && m_mouseValue != -1)
+            PaintSpot(m_logoSpot, m_mouseValue);
+    }
     if (Protocol().CachedBlock().lightingAvailable != 0)
         CRuvidiDUZDevice::SendLightFrame();
     else

@@ -14,6 +14,7 @@
 #include "mouse/QtUiPoster.h"
 #include "profile/CMouseProfiledata.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <memory>
@@ -22,6 +23,8 @@ class CHalvexMouseDevice : public CRuvidiDUZDevice {
     Q_OBJECT
 public:
     static constexpr UINT kRereadDelayMs = 50;
+    // Shortest time between two repaints of the picture's lights on screen.
+    static constexpr qint64 kPreviewFrameMs = 33;
     static constexpr int kDpiMin = 600;
     static constexpr int kDpiMax = 7200;
     static constexpr int kDpiEditMin = 0;
@@ -185,7 +188,8 @@ private:
     void AdoptSelectedProfile();
     void SetUpProfilePanel();
     void PrepareFolders();
-    void PaintSpot(CDeviceKeyButtonUI* spot, int record);
+    // False when the spot already showed the record.
+    bool PaintSpot(CDeviceKeyButtonUI* spot, int record);
     static void ApplyKeyMark(CDeviceKeyButtonUI* button, KeyMark mark);
 
     CMouseProfiledata m_profile;
@@ -202,6 +206,7 @@ private:
     QPointer<CControlUI> m_tipInfo;
     bool m_tipInfoLooked = false;
     int m_mouseValue = -1;
+    QElapsedTimer m_previewClock;
     int m_panelRefreshes = 0;
 
     QStringList m_macroNames;

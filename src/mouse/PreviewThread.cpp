@@ -2,6 +2,7 @@
 
 #include "platform/DebugLog.h"
 
+#include <algorithm>
 #include <chrono>
 
 using tivrel::CH_OK;
@@ -9,9 +10,10 @@ using tivrel::CommandChannel;
 
 namespace {
 
-constexpr std::chrono::milliseconds kPassWait{1};
-constexpr std::chrono::milliseconds kClosedWait{100};
+constexpr DWORD kPassWait = 1;
+constexpr DWORD kClosedWait = 100;
 constexpr DWORD kTickMs = 1;
+constexpr DWORD kMsPerCount = 2;
 
 DWORD SteadyTick() {
     return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -46,11 +48,13 @@ ThreadWaitResult PreviewThread::Stop() {
 void PreviewThread::Run(const StopEvent& stop) {
     DWORD last = m_tick();
     int ticks = 0;
+    DWORD waitMs = kPassWait;
     for (;;) {
-        if (stop.wait(static_cast<DWORD>(kPassWait.count())))
+        if (stop.wait(waitMs))
             break;
+        waitMs = kPassWait;
         if (!m_channel.IsOpen()) {
-            if (stop.wait(static_cast<DWORD>(kClosedWait.count())))
+            if (stop.wait(kClosedWait))
                 break;
             continue;
         }
@@ -59,20 +63,27 @@ void PreviewThread::Run(const StopEvent& stop) {
         const DWORD now = m_tick();
         bool counted = false;
         if (now - last > kTickMs) {
+            // Passes of 1 ms waits count once per 2 ms; a longer sleep counts the
+            // passes it stood for, so effects keep their pace with fewer wake-ups.
+            ticks += std::max(1, static_cast<int>((now - last) / kMsPerCount));
             last = now;
-            ++ticks;
             counted = true;
         }
         const LightParams params = m_engine.GetLightParams();
         const MousePreviewEffects::EffectRow row = MousePreviewEffects::RowOf(params.mode);
         if (row.thresholdRow < 0) {
             m_effects.StepCustom(now, counted);
+            waitMs = kMsPerCount;
             continue;
         }
-        if (ticks >= MousePreviewEffects::FrameThreshold(row.thresholdRow, params.speed)) {
+        const int threshold = MousePreviewEffects::FrameThreshold(row.thresholdRow, params.speed);
+        if (ticks >= threshold) {
             ticks = 0;
             m_effects.Draw(params.mode, params);
         }
+        // Sleep until the next frame is due (the stop event still ends the wait at once).
+        waitMs =
+            static_cast<DWORD>(std::max(1, (threshold - ticks) * static_cast<int>(kMsPerCount)));
     }
     TIVREL_DEBUG(QStringLiteral("MS灯光线程设定退出"));
 }

@@ -167,8 +167,13 @@ void CDeviceOptionUI::DoTimer(UINT id) {
 
 void CDeviceOptionUI::OnLightFrame() {
     m_page->SendLightFrame();
+    // Redrawing the picture a hundred times a second costs more than the rest of the
+    // program together: only a new frame is drawn.
+    const bool newFrame = m_page->LastLightFrame() != m_lastFrame;
+    if (newFrame)
+        m_lastFrame = m_page->LastLightFrame();
     COptionUI* select = SelectOption();
-    if (select && select->IsSelected() && m_page->LightPreview()) {
+    if (newFrame && select && select->IsSelected() && m_page->LightPreview()) {
         if (CSelectPanelUI* panel = m_page->SelectPanel())
             panel->Invalidate();
     }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class CDeviceOptionUI : public CHorizontalLayoutUI {
     Q_OBJECT
@@ -104,4 +105,5 @@ private:
     int m_powerIndex = -1;
     bool m_visible = true;
     int m_linkMisses = 0;
+    std::vector<BYTE> m_lastFrame;
 };

@@ -125,7 +125,11 @@ void CMainWnd::StartUp() {
     m_devices = std::make_unique<DeviceListController>(m_pm, m_catalog, this, GetHWND());
     DeviceListController::Host host;
     host.send = [this](UINT m, WPARAM w, LPARAM l) { return SendMessage(m, w, l); };
-    host.bringToFront = [this] { BringToFront(); };
+    host.bringToFront = [this] {
+        // Devices found by the first pass of a start in the tray stay in the tray.
+        if (!m_startInTray)
+            BringToFront();
+    };
     host.closeSettingsWindow = [] {};
     host.closeAuxiliaryWindows = [this] { CloseAuxiliaryWindows(); };
     host.stopMacroRecording = [] {};
@@ -277,6 +281,19 @@ void CMainWnd::BringToFront() {
         hWnd->raise();
         hWnd->activateWindow();
     }
+}
+
+void CMainWnd::OnIdentityMessage(WPARAM wParam, LPARAM lParam) {
+    // The scanner's own post (0, 0) opens the window unless the program started in
+    // the tray; a second copy of the program (0, 1) always does.
+    const bool fromScanner = wParam == 0 && lParam == 0;
+    if (fromScanner && m_startInTray) {
+        m_startInTray = false;
+        UpdateNoDeviceNotice();
+        MarkPagesShown(false);
+        return;
+    }
+    BringToFront();
 }
 
 void CMainWnd::ToggleFromTray() {

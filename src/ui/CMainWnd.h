@@ -69,9 +69,10 @@ public:
     tivrel::MessageBusService& MessageBus() { return m_bus; }
     CTrayIcon& TrayIcon() { return m_tray; }
 
-    void StartUp();        // "windowinit"
-    void RedoLayout();     // size and DPI from the screen
-    void BringToFront();   // identity message, tray restore
+    void StartUp();      // "windowinit"
+    void RedoLayout();   // size and DPI from the screen
+    void BringToFront(); // identity message, tray restore
+    void OnIdentityMessage(WPARAM wParam, LPARAM lParam);
     void ToggleFromTray(); // left click on the tray icon
     void OpenTrayMenu();   // timer 1032
     void OnCloseButton();  // "closebtn": to the tray
@@ -101,6 +102,9 @@ public:
     void SetScreenSizeOverride(QSize devicePixels) { m_screenOverride = devicePixels; }
     // Set before the window is created: the scanner's options (pass interval, watching).
     void SetScannerOptions(tivrel::DeviceScannerOptions options) { m_scannerOptions = options; }
+    // Started from the session's autostart: the scanner's first pass leaves the window
+    // in the tray.
+    void SetStartInTray(bool tray) { m_startInTray = tray; }
     bool AboutWindowOpen() const { return m_aboutWnd != nullptr; }
     QByteArray MusicData() const { return m_musicData; }
 
@@ -131,6 +135,7 @@ private:
     bool m_lightControl = true;
     bool m_displayChanged = false;
     bool m_workersStopped = false;
+    bool m_startInTray = false;
     int m_windowDpi = 96;
     QSize m_screenOverride;
     QByteArray m_musicData;

@@ -116,7 +116,7 @@ void OnIdentity(W& w, WPARAM wParam, LPARAM lParam) {
                      .arg(tivrel::g_uMsgProductIdentity)
                      .arg(wParam, 0, 16)
                      .arg(lParam, 0, 16));
-    w.BringToFront();
+    w.OnIdentityMessage(wParam, lParam);
 }
 void OnLightSwitch(W& w, WPARAM wParam, LPARAM lParam) {
     w.OnLightControlSwitch(wParam, lParam);
