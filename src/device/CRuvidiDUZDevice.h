@@ -120,6 +120,8 @@ public:
     void SetHostLightingControl(bool on);
     bool HostLightingControl() const { return m_engine.HostLightingControl(); }
     void SetLightPreview(bool on) { m_engine.SetLightPreview(on); }
+    // Whether SendLightFrame sends the frame to the device (not only to the picture).
+    virtual bool StreamsLightFrames() const { return false; }
     bool LightPreview() const { return m_engine.LightPreview(); }
 
     // Local data folder / product / device folder name, created on demand; ends with '/'.

@@ -190,15 +190,13 @@ bool CHalvexMouseDevice::PaintSpot(CDeviceKeyButtonUI* spot, int record) {
 
 void CHalvexMouseDevice::SendLightFrame() {
     // The frame timer runs every 10 ms for the device; on screen the picture follows
-    // at about 30 frames a second, and only when a spot changed.
+    // at about 30 frames a second.
     const bool onScreen = m_previewPicture && m_previewPicture->isVisible();
     if (!onScreen || !m_previewClock.isValid() || m_previewClock.elapsed() >= kPreviewFrameMs) {
         m_previewClock.start();
-        bool changed = false;
+        // Each spot repaints itself when its light changed; the picture around it stays.
         for (int n = 0; n < m_previewSpots.size(); ++n)
-            changed = PaintSpot(m_previewSpots[n], n) || changed;
-        if (changed && m_previewPicture && LightPreview())
-            m_previewPicture->Invalidate();
+            PaintSpot(m_previewSpots[n], n);
         if (m_logoSpot && m_mouseValue != -1)
             PaintSpot(m_logoSpot, m_mouseValue);
     }

@@ -60,6 +60,11 @@ void PreviewThread::Run(const StopEvent& stop) {
         }
         if (m_channel.IsPreviewPaused())
             continue;
+        // Nobody sees the picture while the window is in the tray.
+        if (!m_engine.LightPreview()) {
+            waitMs = kClosedWait;
+            continue;
+        }
         const DWORD now = m_tick();
         bool counted = false;
         if (now - last > kTickMs) {

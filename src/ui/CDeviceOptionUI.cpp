@@ -166,20 +166,18 @@ void CDeviceOptionUI::DoTimer(UINT id) {
 }
 
 void CDeviceOptionUI::OnLightFrame() {
+    // The page's picture spots are widgets that repaint themselves when their light
+    // changes; redrawing the whole picture on every tick would cost more than the
+    // rest of the program together.
     m_page->SendLightFrame();
-    // Redrawing the picture a hundred times a second costs more than the rest of the
-    // program together: only a new frame is drawn.
-    const bool newFrame = m_page->LastLightFrame() != m_lastFrame;
-    if (newFrame)
-        m_lastFrame = m_page->LastLightFrame();
-    COptionUI* select = SelectOption();
-    if (newFrame && select && select->IsSelected() && m_page->LightPreview()) {
-        if (CSelectPanelUI* panel = m_page->SelectPanel())
-            panel->Invalidate();
-    }
-    if (m_page->Channel().IsOpen())
-        StartTimer(kTimerLightFrame,
-                   m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay);
+    if (!m_page->Channel().IsOpen())
+        return;
+    // A picture nobody sees (window in the tray) of a device that gets no frames
+    // needs no fast refresh.
+    UINT delay = m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay;
+    if (!m_page->LightPreview() && !m_page->StreamsLightFrames())
+        delay = kHiddenFrameDelay;
+    StartTimer(kTimerLightFrame, delay);
 }
 
 void CDeviceOptionUI::OnInitialRead() {

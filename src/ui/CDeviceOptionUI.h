@@ -32,6 +32,7 @@ public:
     static constexpr UINT kFirstFrameDelay = 30;
     static constexpr UINT kCableFrameDelay = 10;
     static constexpr UINT kReceiverFrameDelay = 50;
+    static constexpr UINT kHiddenFrameDelay = 100;
     static constexpr UINT kStatusDelay = 50;
     static constexpr UINT kStatusPeriod = 2000;
     static constexpr UINT kLinkCheckDelay = 2000;
@@ -105,5 +106,4 @@ private:
     int m_powerIndex = -1;
     bool m_visible = true;
     int m_linkMisses = 0;
-    std::vector<BYTE> m_lastFrame;
 };

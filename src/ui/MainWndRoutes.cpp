@@ -1,8 +1,11 @@
 #include "ui/MainWndRoutes.h"
 
 #include "app/RegisteredMessages.h"
+#include "mouse/CHalvexMouseDevice.h"
 #include "platform/DebugLog.h"
+#include "ui/CDeviceProfileUI.h"
 #include "ui/CMainWnd.h"
+#include "ui/ProfileCommands.h"
 #include "windows/CMsgWnd.h"
 
 #include <array>
@@ -35,6 +38,10 @@ void OnFactoryDefaults(W& w, TNotifyUI&, int) {
     CRuvidiDUZDevice* page = w.SelectedPage();
     if (!page)
         return;
+    if (dynamic_cast<CHalvexMouseDevice*>(page)) {
+        ProfileCommands::RestoreMouse(page, w.GetHWND());
+        return;
+    }
     if (ShowMessage(w.GetHWND(), {}, QStringLiteral("message_text_22"), w.WindowDpi(), true,
                     MSG_BUTTONS_QUESTION) != MSG_RESULT_CONFIRM)
         return;
@@ -52,6 +59,40 @@ void OnDeviceSelect(W& w, TNotifyUI& msg, int) {
     w.Devices().OnItemSelected(msg.pSender);
 }
 void NoAction(W&, TNotifyUI&, int) {}
+
+// Profile commands on the selected page.
+template <void (*Command)(CRuvidiDUZDevice*, QWidget*)>
+void OnProfileCommand(W& w, TNotifyUI&, int) {
+    if (CRuvidiDUZDevice* page = w.SelectedPage())
+        Command(page, w.GetHWND());
+}
+void OnProfileFold(W& w, TNotifyUI&, int) {
+    if (CDeviceProfileUI* panel = ProfileCommands::FindPanel(w.SelectedPage()))
+        panel->ToggleFolded();
+}
+
+// Mouse page controls: the selected page, when it is the mouse's.
+CHalvexMouseDevice* SelectedMouse(W& w) {
+    return dynamic_cast<CHalvexMouseDevice*>(w.SelectedPage());
+}
+template <void (CHalvexMouseDevice::*Handler)(int)> void OnMouseIndexed(W& w, TNotifyUI&, int n) {
+    if (CHalvexMouseDevice* mouse = SelectedMouse(w))
+        (mouse->*Handler)(n);
+}
+template <void (CHalvexMouseDevice::*Handler)()> void OnMouse(W& w, TNotifyUI&, int) {
+    if (CHalvexMouseDevice* mouse = SelectedMouse(w))
+        (mouse->*Handler)();
+}
+void OnDpiColour(W& w, TNotifyUI&, int n) {
+    if (CHalvexMouseDevice* mouse = SelectedMouse(w))
+        mouse->OnDpiColourClicked(n, w.GetHWND());
+}
+void OnKavroSlider(W& w, TNotifyUI&, int n) {
+    CHalvexMouseDevice::OnKavroSliderMoved(w.GetPaintManager(), n);
+}
+void OnKavroEdit(W& w, TNotifyUI&, int n) {
+    CHalvexMouseDevice::OnKavroEditConfirmed(w.GetPaintManager(), n);
+}
 void OnRootSize(W& w, TNotifyUI&, int) {
     w.OnRootSized();
 }
@@ -65,6 +106,8 @@ template <int Page> void OnFunctionTab(W& w, TNotifyUI&, int) {
     if (!page)
         return;
     page->SelectFunctionTab(Page);
+    if (CDeviceProfileUI* panel = ProfileCommands::FindPanel(page))
+        panel->SelectFunctionTab(Page);
 }
 
 constexpr const char* kClick = "click";
@@ -87,10 +130,28 @@ const NotifyRoute kNotifyRoutes[] = {
     {kClick, N, "maxbtn", &OnMaximize},
     {kClick, N, "restorebtn", &OnRestore},
     {kClick, P, "windowdeviceset_", &OnDeviceSettings},
+    {kClick, P, "DPI_color_option_", &OnDpiColour},
     {kClick, N, "default_btn", &OnFactoryDefaults},
+    {kClick, N, "device_add_btn", &OnProfileCommand<&ProfileCommands::Add>},
+    {kClick, N, "device_sub_btn", &OnProfileCommand<&ProfileCommands::Delete>},
+    {kClick, N, "device_export_btn", &OnProfileCommand<&ProfileCommands::Export>},
+    {kClick, N, "device_import_btn", &OnProfileCommand<&ProfileCommands::Import>},
+    {kClick, N, "device_copy_btn", &OnProfileCommand<&ProfileCommands::Copy>},
+    {kClick, N, "device_reset_btn", &OnProfileCommand<&ProfileCommands::Reset>},
+    {kClick, N, "device_profile_edit_save_btn", &OnProfileCommand<&ProfileCommands::Rename>},
+    {kClick, NC, "profile_fun_spread_btn", &OnProfileFold},
     {kClick, NC, "device_select_prev", &OnSelectPrevious},
     {kClick, NC, "device_select_next", &OnSelectNext},
     // Options and tabs: prefixes first, then exact names.
+    {kSelect, P, "DPI_enable_check_", &OnMouseIndexed<&CHalvexMouseDevice::OnDpiEnableClicked>},
+    {kSelect, P, "DPI_select_check_", &OnMouseIndexed<&CHalvexMouseDevice::OnDpiSelectClicked>},
+    {kSelect, P, "polling_rate_option_",
+     &OnMouseIndexed<&CHalvexMouseDevice::OnPollingRateClicked>},
+    {kSelect, P, "mouse_device_seting_option_",
+     &OnMouseIndexed<&CHalvexMouseDevice::ShowMouseSettingPage>},
+    {kSelect, N, "pointer_precision_check",
+     &OnMouse<&CHalvexMouseDevice::OnPointerPrecisionClicked>},
+    {kSelect, N, "scrolls_page_check", &OnMouse<&CHalvexMouseDevice::OnScrollsPageClicked>},
     {kSelect, N, "synchro_device_select", &NoAction},
     {kSelect, N, "device_select", &OnDeviceSelect},
     {kSelect, N, "deng_Op_tab", &OnFunctionTab<1>},
@@ -102,6 +163,16 @@ const NotifyRoute kNotifyRoutes[] = {
     {kSelect, N, "magic_Op_tab", &OnFunctionTab<7>},
     {kSelect, N, "Virtual7.1_Op_tab", &OnFunctionTab<8>},
     {kSelect, N, "screen_Op_tab", &OnFunctionTab<9>},
+    // Sliders.
+    {kValue, P, "DPI_slider_", &OnMouseIndexed<&CHalvexMouseDevice::OnDpiSliderChanged>},
+    {kValue, N, "pointer_speed_slider", &OnMouse<&CHalvexMouseDevice::OnPointerSpeedChanged>},
+    {kValue, N, "scroll_speed_slider", &OnMouse<&CHalvexMouseDevice::OnScrollSpeedChanged>},
+    {kValue, N, "double_click_slider", &OnMouse<&CHalvexMouseDevice::OnDoubleClickChanged>},
+    {kMoveValue, P, "kavro_DPI_slider_", &OnKavroSlider},
+    {kMoveValue, P, "DPI_slider_", &OnMouseIndexed<&CHalvexMouseDevice::OnDpiSliderChanged>},
+    // Edit boxes: prefixes first.
+    {kKillFocus, P, "kavro_DPI_edit_", &OnKavroEdit},
+    {kKillFocus, P, "DPI_edit_", &OnMouseIndexed<&CHalvexMouseDevice::OnDpiEditConfirmed>},
     // Lists and combo boxes.
     {kItemSelect, N, "device_profile_combo", &OnProfileChosen},
     // Other notifications.
@@ -196,7 +267,10 @@ void OnLayoutTimer(W& w) {
 void OnTrayMenuTimer(W& w) {
     w.OpenTrayMenu();
 }
-void OnProfileTimer(W&) {}
+void OnProfileTimer(W& w) {
+    if (CRuvidiDUZDevice* page = w.SelectedPage())
+        ProfileCommands::ApplySelected(page, w.GetHWND());
+}
 
 const TimerRoute kTimerRoutes[] = {
     {CMainWnd::kLayoutTimer, &OnLayoutTimer},
