@@ -1,0 +1,158 @@
+// The mouse page inside the real main window against the simulated mouse: the
+// window's routing reaches the performance controls and the profile list, and
+// what the user does ends up in the profile file and in the mouse.
+
+#include "MainWndFixture.h"
+
+#include "device/CommandProtocol.h"
+#include "mouse/CHalvexMouseDevice.h"
+#include "profile/JsonFile.h"
+#include "ui/CDeviceProfileUI.h"
+#include "ui/ProfileCommands.h"
+#include "uikit/CComboUI.h"
+#include "uikit/CEditUI.h"
+#include "uikit/CSliderUI.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace mainwndtest {
+namespace {
+
+using tivrel::CMD_WRITE_DATA;
+using tivrel::CMD_WRITE_KEYS;
+using tivrel::CMD_WRITE_MACROS;
+constexpr BYTE kWriteData = CMD_WRITE_DATA;
+constexpr BYTE kWriteKeys = CMD_WRITE_KEYS;
+constexpr BYTE kWriteMacros = CMD_WRITE_MACROS;
+constexpr std::size_t kStageBytes = 14; // stage i at 14 + 9 i, DPI at +2
+constexpr std::size_t kStageSize = 9;
+
+class MainWndMousePage : public MainWndFixture {
+protected:
+    void SetUp() override {
+        MainWndFixture::SetUp();
+        sim.setLogSink([this](const std::string& line) {
+            const std::lock_guard lock(logMutex);
+            log.push_back(line);
+        });
+        ASSERT_EQ(Sim("log mouse on"), "ok");
+    }
+
+    // The window with the mouse on its cable, read and selected.
+    void OpenWithMouse() {
+        OpenWindow();
+        ASSERT_EQ(Sim("plug mouse cable"), "ok");
+        ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
+        mouse = dynamic_cast<CHalvexMouseDevice*>(MousePage());
+        ASSERT_NE(mouse, nullptr);
+        ASSERT_TRUE(WaitFor([this] { return mouse->Protocol().HasKeyTable(); }, 3000));
+        QTest::qWait(100); // the read's refresh and the first frames
+        ClearLog();
+    }
+
+    // Command byte and first address byte of each request since the last ClearLog.
+    std::vector<std::pair<BYTE, BYTE>> Requests() {
+        const std::lock_guard lock(logMutex);
+        std::vector<std::pair<BYTE, BYTE>> requests;
+        for (const std::string& line : log) {
+            const std::string request = line.substr(line.find(' ') + 1);
+            const auto byte = [&](int i) {
+                return static_cast<BYTE>(std::stoul(request.substr(2 * i, 2), nullptr, 16));
+            };
+            requests.emplace_back(byte(3), byte(5));
+        }
+        return requests;
+    }
+    int BlockWrites() {
+        int writes = 0;
+        for (const auto& [command, address] : Requests())
+            writes += command == kWriteData && address == 0 ? 1 : 0;
+        return writes;
+    }
+    void ClearLog() {
+        const std::lock_guard lock(logMutex);
+        log.clear();
+    }
+    WORD DeviceStageDpi(int stage) {
+        const std::string hex = Sim("read mouse 0 80");
+        const std::size_t at = 2 * (kStageBytes + kStageSize * static_cast<std::size_t>(stage) + 2);
+        return static_cast<WORD>(std::stoul(hex.substr(at, 2), nullptr, 16) |
+                                 std::stoul(hex.substr(at + 2, 2), nullptr, 16) << 8);
+    }
+    int FileStageDpi(int stage) {
+        return ReadJsonFile(mouse->GetProfilePath())["Device"][0]["DPIStages"]["StageDPIs"][stage]
+                                                    ["StageDPIX"]
+                                                        .asInt();
+    }
+
+    CHalvexMouseDevice* mouse = nullptr;
+    std::mutex logMutex;
+    std::vector<std::string> log;
+};
+
+TEST_F(MainWndMousePage, DpiSliderDragStoresAndSendsTheRoundedValue) {
+    OpenWithMouse();
+    UiTestDriver ui(Pm());
+    ASSERT_TRUE(ui.Click(QStringLiteral("system_Op_tab")));
+    ASSERT_TRUE(ui.DragSlider(QStringLiteral("DPI_slider_2"), 1650));
+    EXPECT_EQ(ui.FindAs<CSliderUI>(QStringLiteral("DPI_slider_2"))->GetValue(), 1800);
+    EXPECT_EQ(FileStageDpi(2), 1800);
+    EXPECT_EQ(DeviceStageDpi(2), 1800);
+    EXPECT_GE(BlockWrites(), 2);
+    EXPECT_EQ(BlockWrites() % 2, 0); // each change is sent twice
+    // The README's picture of the mouse page comes from here.
+    if (const QString shots = qEnvironmentVariable("TIVREL_SCREENSHOT_DIR"); !shots.isEmpty())
+        window->GetHWND()->grab().save(shots + QStringLiteral("/mouse-page.png"), "PNG");
+
+    ClearLog();
+    ui.FindAs<CEditUI>(QStringLiteral("DPI_edit_2"))->SetText(QString());
+    ASSERT_TRUE(ui.TypeText(QStringLiteral("DPI_edit_2"), QStringLiteral("650")));
+    ASSERT_TRUE(ui.FocusOut(QStringLiteral("DPI_edit_2")));
+    EXPECT_EQ(FileStageDpi(2), 800);
+    EXPECT_EQ(DeviceStageDpi(2), 800);
+    EXPECT_EQ(BlockWrites(), 2);
+}
+
+TEST_F(MainWndMousePage, ChoosingAProfileWritesPerformanceMacrosAndKeysInOrder) {
+    OpenWithMouse();
+    CDeviceProfileUI* panel = ProfileCommands::FindPanel(mouse);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->AddProfile());
+    panel->SelectProfile(0, false);
+    auto* combo = Pm()->FindControlAs<CComboUI>(QStringLiteral("device_profile_combo"));
+    ASSERT_NE(combo, nullptr);
+    ClearLog();
+    // The list choice starts the window's 400 ms timer; the switch follows.
+    ASSERT_TRUE(combo->SelectItem(1, false, true));
+    ASSERT_TRUE(
+        WaitFor([this, panel] { return mouse->CurrentProfileId() == panel->SelectedId(); }, 2000));
+    ASSERT_TRUE(WaitFor([this] {
+        for (const auto& [command, address] : Requests())
+            if (command == kWriteKeys)
+                return true;
+        return false;
+    }));
+    int block = -1, macros = -1, keys = -1;
+    const auto requests = Requests();
+    for (int i = 0; i < static_cast<int>(requests.size()); ++i) {
+        const auto [command, address] = requests[static_cast<std::size_t>(i)];
+        if (command == kWriteData && address == 0 && block < 0)
+            block = i;
+        if (command == kWriteMacros && macros < 0)
+            macros = i;
+        if (command == kWriteKeys && keys < 0)
+            keys = i;
+    }
+    // No macro is in use here: the macro image may be left out, never come late.
+    EXPECT_GE(block, 0);
+    EXPECT_GT(keys, block);
+    if (macros >= 0) {
+        EXPECT_GT(macros, block);
+        EXPECT_LT(macros, keys);
+    }
+}
+
+} // namespace
+} // namespace mainwndtest
