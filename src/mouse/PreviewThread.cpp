@@ -14,6 +14,8 @@ constexpr DWORD kPassWait = 1;
 constexpr DWORD kClosedWait = 100;
 constexpr DWORD kTickMs = 1;
 constexpr DWORD kMsPerCount = 2;
+constexpr DWORD kMinFrameWait = 16;
+constexpr int kMaxFramesAtOnce = 32;
 
 DWORD SteadyTick() {
     return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -83,12 +85,17 @@ void PreviewThread::Run(const StopEvent& stop) {
         }
         const int threshold = MousePreviewEffects::FrameThreshold(row.thresholdRow, params.speed);
         if (ticks >= threshold) {
+            // After a longer sleep, the frames that fell due are drawn in a row: the
+            // effect keeps its pace, and the picture shows at most 30 frames a second.
+            const int frames = std::min(ticks / std::max(threshold, 1), kMaxFramesAtOnce);
             ticks = 0;
-            m_effects.Draw(params.mode, params);
+            for (int i = 0; i < frames; ++i)
+                m_effects.Draw(params.mode, params);
         }
-        // Sleep until the next frame is due (the stop event still ends the wait at once).
-        waitMs =
-            static_cast<DWORD>(std::max(1, (threshold - ticks) * static_cast<int>(kMsPerCount)));
+        // Sleep until the next frame is due, but not less than a picture frame (the
+        // stop event still ends the wait at once).
+        waitMs = static_cast<DWORD>(std::max(static_cast<int>(kMinFrameWait),
+                                             (threshold - ticks) * static_cast<int>(kMsPerCount)));
     }
     TIVREL_DEBUG(QStringLiteral("MS灯光线程设定退出"));
 }

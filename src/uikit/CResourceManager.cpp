@@ -16,6 +16,7 @@ CResourceManager* CResourceManager::GetInstance() {
 void CResourceManager::Release() {
     m_layouts.clear();
     m_images.clear();
+    m_resolvedImages.clear();
     m_styleSheet.clear();
     m_texts.clear();
     m_languageFile.clear();
@@ -32,6 +33,7 @@ QString CResourceManager::SkinPath(const QString& relative) {
 
 bool CResourceManager::LoadResource(const QString& resFile, const QString& type) {
     (void)type;
+    m_resolvedImages.clear();
     UIXmlNode root;
     QString error;
     if (!UIXmlNode::ParseFile(SkinPath(resFile), &root, &error)) {
@@ -73,8 +75,13 @@ QString CResourceManager::GetImagePath(const QString& name) const {
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (QDir::isAbsolutePath(path) || path.startsWith(QLatin1String(":/")))
         return path;
+    const QString key = CPaintManagerUI::GetResourcePath() + QLatin1Char('\n') + path;
+    if (auto it = m_resolvedImages.constFind(key); it != m_resolvedImages.constEnd())
+        return *it;
     const QString inSkin = CPaintManagerUI::GetResourcePath() + path;
-    return QFileInfo::exists(inSkin) ? inSkin : path;
+    const QString resolved = QFileInfo::exists(inSkin) ? inSkin : path;
+    m_resolvedImages.insert(key, resolved);
+    return resolved;
 }
 
 QString CResourceManager::LanguageFolder() {

@@ -56,6 +56,9 @@ private:
 
     QHash<QString, QString> m_layouts;
     QHash<QString, QString> m_images;
+    // Names looked up in the skin folder, by skin folder and name: painting asks for
+    // the same images many times a second and must not touch the disk each time.
+    mutable QHash<QString, QString> m_resolvedImages;
     QString m_styleSheet;
     QString m_language;
     QString m_languageFile;
