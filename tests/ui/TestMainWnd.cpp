@@ -56,6 +56,35 @@ TEST_F(MainWndTest, CableShowsSelectsAndReadsTheMouseAndUnplugHidesIt) {
     EXPECT_EQ(window->SelectedPage(), nullptr);
 }
 
+TEST_F(MainWndTest, HidingTheSelectedItemSelectsTheNextVisibleOne) {
+    OpenWindow();
+    DeviceListController& list = window->Devices();
+    // A second family item of the same kind stands in for another device.
+    ASSERT_TRUE(list.BuildFamilyPage(4, 0));
+    ASSERT_EQ(list.ItemCount(), 2);
+    list.ShowItem(0, true, true);
+    list.ShowItem(1, true, false);
+    ASSERT_EQ(list.SelectedItemIndex(), 0);
+    EXPECT_FALSE(NoticeShown());
+
+    list.SelectNext();
+    EXPECT_EQ(list.SelectedItemIndex(), 1);
+    list.SelectNext(); // nothing after the last
+    EXPECT_EQ(list.SelectedItemIndex(), 1);
+    list.SelectPrevious();
+    EXPECT_EQ(list.SelectedItemIndex(), 0);
+
+    list.HideAndReselect(0);
+    EXPECT_FALSE(list.Item(0)->IsVisible());
+    EXPECT_EQ(list.SelectedItemIndex(), 1);
+    EXPECT_EQ(window->SelectedPage(), list.Item(1)->Page());
+    list.HideAndReselect(1);
+    EXPECT_EQ(list.SelectedItemIndex(), -1);
+    EXPECT_TRUE(NoticeShown());
+    list.HideAndReselect(-1); // ignored
+    list.HideAndReselect(7);
+}
+
 TEST_F(MainWndTest, ReceiverBesideTheCableKeepsTheCableUntilTheCableGoes) {
     OpenWindow();
     ASSERT_EQ(Sim("plug mouse cable"), "ok");
