@@ -10,15 +10,13 @@
 #include "windows/CAboutWnd.h"
 #include "windows/CMsgWnd.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QThread>
-#include <QUrl>
 
 #include <cstring>
 #include <thread>
@@ -28,7 +26,7 @@ namespace {
 constexpr char kVeruZoreService[] = "org.tivrel.VeruZore";
 constexpr quint64 kServiceToolKind = 5;
 constexpr int kServiceToolBlockSize = 1024;
-constexpr int kTopmostPauseMs = 10;
+constexpr std::array<qint32, 4> kProgramVersion = {1, 0, 5, 0};
 
 // The desktop's own keyboard and mouse settings, tried in order: the running
 // desktop's program first, then the other common ones.
@@ -361,16 +359,19 @@ void CMainWnd::OpenAboutWindow() {
 void CMainWnd::OpenDesktopDeviceSettings(int n) {
     if (n != 0 && n != 1)
         return;
-    // Starting another program may take a moment; the window stays responsive.
+    // Starting another program may take a moment; the window stays responsive. The
+    // answer comes back through the application object, which outlives the window.
     QPointer<QWidget> hWnd = GetHWND();
-    std::thread([this, n, hWnd] {
-        if (LaunchDesktopSettings(n) || !hWnd)
+    const int dpi = m_windowDpi;
+    std::thread([n, hWnd, dpi] {
+        if (LaunchDesktopSettings(n))
             return;
         QMetaObject::invokeMethod(
-            hWnd,
-            [this] {
-                ShowMessage(GetHWND(), {}, QStringLiteral("message_no_desktop_settings"),
-                            m_windowDpi, true, MSG_BUTTONS_NOTICE);
+            qApp,
+            [hWnd, dpi] {
+                if (hWnd)
+                    ShowMessage(hWnd, {}, QStringLiteral("message_no_desktop_settings"), dpi, true,
+                                MSG_BUTTONS_NOTICE);
             },
             Qt::QueuedConnection);
     }).detach();
@@ -428,13 +429,9 @@ void CMainWnd::ReportToServiceTool() {
     if (!client.isConnected() || !client.isServiceRunning(QString::fromLatin1(kVeruZoreService)))
         return;
     QByteArray block(kServiceToolBlockSize, '\0');
-    std::vector<qint32> values;
-    const UpdateIdentity& app = kUpdateIdentities[kDeviceFamilyCount - 1];
-    // The four bytes of the version record: category, flag, version, and the record count.
-    values.push_back(app.category);
-    values.push_back(app.flag);
-    values.push_back(app.version);
-    values.push_back(kDeviceFamilyCount);
+    // The program's version bytes, the number of device classes, then each class's
+    // category, flag and version.
+    std::vector<qint32> values(kProgramVersion.begin(), kProgramVersion.end());
     values.push_back(kDeviceFamilyCount);
     for (const UpdateIdentity& row : kUpdateIdentities) {
         values.push_back(row.category);

@@ -190,6 +190,43 @@ TEST_F(MainWndTest, SuspendIgnoresArrivalsAndResumeRestoresTheLightingControl) {
     EXPECT_TRUE(page->HostLightingControl());
 }
 
+TEST_F(MainWndTest, DeviceSettingsButtonsStartTheDesktopsOwnSettings) {
+    // A stand-in for the desktop's settings program records what it was asked for.
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString record = bin.filePath(QStringLiteral("asked"));
+    QFile script(bin.filePath(QStringLiteral("gnome-control-center")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(record).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("PATH", bin.path().toLocal8Bit());
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+
+    OpenWindow();
+    ASSERT_TRUE(WaitFor([this] { return WindowVisible(); }));
+    TNotifyUI msg;
+    msg.sType = DUI_MSGTYPE_CLICK;
+    CControlUI button;
+    for (const char* name : {"windowdeviceset_0", "windowdeviceset_1"}) {
+        button.SetName(QString::fromLatin1(name));
+        msg.pSender = &button;
+        window->Notify(msg);
+        const int lines = name[16] == '0' ? 1 : 2;
+        EXPECT_TRUE(WaitFor([&] {
+            QFile f(record);
+            return f.open(QIODevice::ReadOnly) && f.readAll().count('\n') == lines;
+        }));
+    }
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keyboard\nmouse\n"));
+    qputenv("PATH", path);
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+}
+
 TEST(MainWndDpi, ScreenSizeGivesTheWindowDpi) {
     struct Case {
         QSize screen;
