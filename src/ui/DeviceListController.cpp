@@ -453,10 +453,9 @@ void DeviceListController::SwitchPath(int row) {
         const std::lock_guard lock(channel.TransferLock());
         channel.SetOpen(false);
         HidDevice& hid = toCable ? channel.CableInterface() : channel.ReceiverInterface();
-        hid.Close();
-        // Moving to the receiver means the cable is gone: let go of its node too.
-        if (!toCable)
-            channel.CableInterface().Close();
+        // The path left behind is let go of too: its node may vanish while unused.
+        channel.CableInterface().Close();
+        channel.ReceiverInterface().Close();
         reopened = !target.isEmpty() && hid.Open(target, true, true, true, false);
         if (reopened) {
             channel.SetOpen(true);
