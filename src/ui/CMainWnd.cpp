@@ -317,6 +317,11 @@ void CMainWnd::ToggleFromTray() {
 
 void CMainWnd::OnCloseButton() {
     CloseAuxiliaryWindows();
+    // Without a tray there would be no way back to a hidden window.
+    if (!CTrayIcon::IsTrayAvailable()) {
+        SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return;
+    }
     ShowWindow(false);
     MarkPagesShown(false);
 }

@@ -79,3 +79,13 @@ void CTrayIcon::Report(LPARAM mouseMessage) {
     if (m_pReceiver && m_uMessage != 0)
         m_pReceiver->PostMessage(m_uMessage, m_uIconId, mouseMessage);
 }
+
+bool CTrayIcon::IsTrayAvailable() {
+    if (s_availableForTest >= 0)
+        return s_availableForTest != 0;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void CTrayIcon::SetTrayAvailableForTest(int available) {
+    s_availableForTest = available;
+}

@@ -31,10 +31,16 @@ public:
     UINT GetMessage() const { return m_uMessage; }
     QSystemTrayIcon* GetSystemTrayIcon() const { return m_pTray; }
 
+    // Whether the desktop shows tray icons at all (GNOME without an extension does
+    // not). Tests may decide it.
+    static bool IsTrayAvailable();
+    static void SetTrayAvailableForTest(int available); // 1, 0, or -1 to ask the desktop
+
 private:
     void Report(LPARAM mouseMessage);
     QSystemTrayIcon* m_pTray = nullptr;
     CWindowWnd* m_pReceiver = nullptr;
     UINT m_uMessage = 0;
     UINT m_uIconId = 0;
+    static inline int s_availableForTest = -1;
 };

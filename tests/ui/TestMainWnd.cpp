@@ -135,6 +135,7 @@ TEST_F(MainWndTest, UnlinkedMouseBehindTheReceiverStaysHiddenAndCountsMisses) {
 }
 
 TEST_F(MainWndTest, CloseButtonHidesToTheTrayAndTheTrayBringsItBack) {
+    CTrayIcon::SetTrayAvailableForTest(1);
     OpenWindow();
     ASSERT_TRUE(WaitFor([this] { return WindowVisible(); }));
     UiTestDriver driver(Pm());
@@ -146,8 +147,21 @@ TEST_F(MainWndTest, CloseButtonHidesToTheTrayAndTheTrayBringsItBack) {
 
     window->SendMessage(CMainWnd::kTrayMessage, CMainWnd::kTrayIconId, WM_LBUTTONUP);
     EXPECT_TRUE(WindowVisible());
+    CTrayIcon::SetTrayAvailableForTest(-1);
     EXPECT_EQ(window->GetHWND()->size(),
               QSize(CMainWnd::kLayoutWidth, CMainWnd::kLayoutHeight) * window->WindowDpi() / 96);
+}
+
+TEST_F(MainWndTest, CloseButtonMinimisesWhenTheDesktopHasNoTray) {
+    CTrayIcon::SetTrayAvailableForTest(0);
+    OpenWindow();
+    ASSERT_TRUE(WaitFor([this] { return WindowVisible(); }));
+    UiTestDriver driver(Pm());
+    ASSERT_TRUE(driver.Click(QStringLiteral("closebtn")));
+    UiTestDriver::ProcessEvents();
+    EXPECT_TRUE(window->GetHWND()->isMinimized());
+    EXPECT_TRUE(window->IsWindow());
+    CTrayIcon::SetTrayAvailableForTest(-1);
 }
 
 TEST_F(MainWndTest, ExitFromTheMenuJoinsEveryWorkerWithTheMouseAttachedAndSilent) {
