@@ -172,11 +172,11 @@ void CDeviceOptionUI::OnLightFrame() {
     m_page->SendLightFrame();
     if (!m_page->Channel().IsOpen())
         return;
-    // A picture nobody sees (window in the tray) of a device that gets no frames
-    // needs no fast refresh.
+    // Devices fed with frames get them at the path's pace; for the others only the
+    // picture follows: at picture pace on screen, slowly while nobody sees it.
     UINT delay = m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay;
-    if (!m_page->LightPreview() && !m_page->StreamsLightFrames())
-        delay = kHiddenFrameDelay;
+    if (!m_page->StreamsLightFrames())
+        delay = m_page->LightPreview() ? kPictureFrameDelay : kHiddenFrameDelay;
     StartTimer(kTimerLightFrame, delay);
 }
 

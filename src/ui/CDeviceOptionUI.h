@@ -32,6 +32,7 @@ public:
     static constexpr UINT kFirstFrameDelay = 30;
     static constexpr UINT kCableFrameDelay = 10;
     static constexpr UINT kReceiverFrameDelay = 50;
+    static constexpr UINT kPictureFrameDelay = 33;
     static constexpr UINT kHiddenFrameDelay = 100;
     static constexpr UINT kStatusDelay = 50;
     static constexpr UINT kStatusPeriod = 2000;
