@@ -176,16 +176,11 @@ CDeviceKeyButtonUI* CHalvexMouseDevice::PreviewSpot(int n) const {
 
 // --- Preview ----------------------------------------------------------------------------------
 
-bool CHalvexMouseDevice::PaintSpot(CDeviceKeyButtonUI* spot, int record) {
+void CHalvexMouseDevice::PaintSpot(CDeviceKeyButtonUI* spot, int record) {
     if (!spot || !spot->IsVisible())
-        return false;
+        return;
     const LightColour c = GetKeyColour(record);
-    const DWORD colour = SpotColourOf(c);
-    if (spot->GetLightColor() == colour && spot->GetLightAlpha() == c.brightness &&
-        spot->IsLightOn())
-        return false;
-    spot->SetLight(colour, c.brightness, true);
-    return true;
+    spot->SetLight(SpotColourOf(c), c.brightness, true);
 }
 
 void CHalvexMouseDevice::SendLightFrame() {

@@ -188,8 +188,7 @@ private:
     void AdoptSelectedProfile();
     void SetUpProfilePanel();
     void PrepareFolders();
-    // False when the spot already showed the record.
-    bool PaintSpot(CDeviceKeyButtonUI* spot, int record);
+    void PaintSpot(CDeviceKeyButtonUI* spot, int record);
     static void ApplyKeyMark(CDeviceKeyButtonUI* button, KeyMark mark);
 
     CMouseProfiledata m_profile;

@@ -101,11 +101,6 @@ void CDeviceOptionUI::SetSynchro(bool on) {
     UpdateIcons();
 }
 
-void CDeviceOptionUI::SetVisible(bool visible) {
-    m_visible = visible;
-    CHorizontalLayoutUI::SetVisible(visible);
-}
-
 bool CDeviceOptionUI::StartTimer(UINT id, UINT elapse) {
     CPaintManagerUI* pm = GetManager();
     return pm && pm->SetTimer(this, id, elapse);
@@ -183,10 +178,8 @@ void CDeviceOptionUI::OnLightFrame() {
 void CDeviceOptionUI::OnInitialRead() {
     if (OnReceiverWithChannel() && !m_page->IsLinkUp()) {
         CountLinkMiss();
-        if (m_visible) {
-            m_visible = false;
+        if (IsVisible())
             SendShow(false);
-        }
         StartTimer(kTimerInitialRead, kLinkRetryPeriod);
         return;
     }
@@ -211,12 +204,12 @@ void CDeviceOptionUI::OnPollStatus() {
 void CDeviceOptionUI::OnLinkCheck() {
     if (m_page->IsReceiverPath()) {
         const bool up = m_page->IsLinkUp();
-        if (up && !m_visible) {
+        if (up && !IsVisible()) {
             TIVREL_DEBUG(QStringLiteral("2.4gcesvdfherhue  12312423 123342341"));
             SendShow(true);
             if (m_page && m_page->StatusPoll())
                 m_page->PollStatus();
-        } else if (!up && m_visible) {
+        } else if (!up && IsVisible()) {
             TIVREL_DEBUG(QStringLiteral("2.4gcesvdfherhue"));
             SendShow(false);
         }

@@ -13,7 +13,6 @@
 
 #include <array>
 #include <functional>
-#include <vector>
 
 class CDeviceOptionUI : public CHorizontalLayoutUI {
     Q_OBJECT
@@ -70,11 +69,6 @@ public:
     QString PowerTabName() const { return m_powerTab; }
     int PowerTabIndex() const { return m_powerIndex; }
 
-    // The visibility the link checks go by.
-    bool ItemVisible() const { return m_visible; }
-    void SetItemVisible(bool visible) { m_visible = visible; }
-    void SetVisible(bool visible = true) override;
-
     int LinkMisses() const { return m_linkMisses; }
     void CountLinkMiss() { m_linkMisses = (m_linkMisses + 1) % kLinkMissWrap; }
 
@@ -105,6 +99,5 @@ private:
     std::array<QString, ImageCount> m_images;
     QString m_powerTab;
     int m_powerIndex = -1;
-    bool m_visible = true;
     int m_linkMisses = 0;
 };

@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr char kVeruZoreService[] = "org.tivrel.VeruZore";
-constexpr quint64 kServiceToolKind = 5;
-constexpr int kServiceToolBlockSize = 1024;
 constexpr std::array<qint32, 4> kProgramVersion = {1, 0, 5, 0};
 
 // The desktop's own keyboard and mouse settings, tried in order: the running
@@ -431,9 +428,9 @@ void CMainWnd::OnLightControlSwitch(WPARAM wParam, LPARAM lParam) {
 
 void CMainWnd::ReportToServiceTool() {
     tivrel::MessageBusClient client;
-    if (!client.isConnected() || !client.isServiceRunning(QString::fromLatin1(kVeruZoreService)))
+    if (!client.isConnected() || !client.isServiceRunning(tivrel::kServiceToolService))
         return;
-    QByteArray block(kServiceToolBlockSize, '\0');
+    QByteArray block(tivrel::kServiceReportBytes, '\0');
     // The program's version bytes, the number of device classes, then each class's
     // category, flag and version.
     std::vector<qint32> values(kProgramVersion.begin(), kProgramVersion.end());
@@ -444,27 +441,23 @@ void CMainWnd::ReportToServiceTool() {
         values.push_back(row.version);
     }
     std::memcpy(block.data(), values.data(),
-                std::min<std::size_t>(values.size() * sizeof(qint32), kServiceToolBlockSize));
-    client.copyData(QString::fromLatin1(kVeruZoreService), kServiceToolKind, block);
+                std::min<std::size_t>(values.size() * sizeof(qint32), block.size()));
+    client.copyData(tivrel::kServiceToolService, tivrel::kCopyDataServiceReport, block);
 }
 
 void CMainWnd::OnCopyData(quint64 kind, const QByteArray& data) {
-    if (!m_gate.isOpen() || data.isEmpty())
-        return;
+    // The bus admits only known kinds of at most their buffer's size, and nothing while
+    // the device-message gate is closed.
     if (kind == tivrel::kCopyDataSpectrum) {
-        // Longer blocks than the buffer are cut to it rather than overrun it.
-        m_musicData = data.left(kMusicValues * static_cast<int>(sizeof(qint32)));
-    } else if (kind == tivrel::kCopyDataSpectrum + 1) {
-        m_colourSyncData = data.left(kColourSyncValues * static_cast<int>(sizeof(qint32)));
-        std::array<int, kColourSyncValues> values{};
-        std::memcpy(values.data(), m_colourSyncData.constData(),
-                    static_cast<std::size_t>(m_colourSyncData.size()));
-        if (m_devices) {
-            const QList<CRuvidiDUZDevice*> keyboards =
-                m_devices->Pages(DeviceListController::Keyboards);
-            if (!keyboards.isEmpty())
-                keyboards.first()->SetColourSyncValues(values);
-        }
+        m_musicData = data;
+    } else if (kind == tivrel::kCopyDataColourSync && m_devices) {
+        std::array<int, 6> values{};
+        std::memcpy(values.data(), data.constData(),
+                    std::min<std::size_t>(static_cast<std::size_t>(data.size()), sizeof(values)));
+        const QList<CRuvidiDUZDevice*> keyboards =
+            m_devices->Pages(DeviceListController::Keyboards);
+        if (!keyboards.isEmpty())
+            keyboards.first()->SetColourSyncValues(values);
     }
 }
 

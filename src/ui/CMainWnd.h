@@ -46,8 +46,6 @@ public:
     static constexpr UINT WM_POWERBROADCAST = 536;
     static constexpr WPARAM PBT_APMSUSPEND = 4;
     static constexpr WPARAM PBT_APMRESUMEAUTOMATIC = 18;
-    static constexpr int kMusicValues = 500;
-    static constexpr int kColourSyncValues = 6;
 
     CMainWnd();
     ~CMainWnd() override;
@@ -139,5 +137,4 @@ private:
     int m_windowDpi = 96;
     QSize m_screenOverride;
     QByteArray m_musicData;
-    QByteArray m_colourSyncData;
 };

@@ -73,12 +73,18 @@ QString LanguageController::ListPath() {
     return DefaultDataFolder() + QStringLiteral("Language.config");
 }
 
+const QList<LanguageEntry>& LanguageController::Entries() const {
+    if (!m_entries)
+        m_entries = ReadLanguageList(ListPath());
+    return *m_entries;
+}
+
 int LanguageController::StoredIndex() const {
     bool ok = false;
     const int id = ProgramSettings().value(QLatin1String(kSettingsKey)).toInt(&ok);
     if (!ok)
         return 0;
-    const QList<LanguageEntry> list = Entries();
+    const QList<LanguageEntry>& list = Entries();
     for (int i = 0; i < list.size(); ++i) {
         if (list[i].id == id)
             return i;
@@ -121,7 +127,7 @@ bool LanguageController::Apply(int index) {
     if (NeedsFontRebuild(m_index, index))
         RebuildFonts();
     m_index = index;
-    const QList<LanguageEntry> list = Entries();
+    const QList<LanguageEntry>& list = Entries();
     const LanguageEntry entry = index >= 0 && index < list.size() ? list[index] : LanguageEntry{};
     CResourceManager* resources = CResourceManager::GetInstance();
     resources->SetLanguage(entry.name);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class CPaintManagerUI;
 
@@ -30,7 +31,8 @@ public:
 
     // "Language.config" of the default data folder.
     static QString ListPath();
-    QList<LanguageEntry> Entries() const { return ReadLanguageList(ListPath()); }
+    // Read once, when first needed.
+    const QList<LanguageEntry>& Entries() const;
 
     // The index of the stored language ID in the list; 0 when nothing matches.
     int StoredIndex() const;
@@ -52,5 +54,6 @@ private:
     CPaintManagerUI& m_pm;
     int m_index = -1;
     int m_fontRebuilds = 0;
+    mutable std::optional<QList<LanguageEntry>> m_entries;
     std::function<void()> m_applied;
 };
