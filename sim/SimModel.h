@@ -38,10 +38,10 @@ public:
     // One line per model command for "help".
     virtual std::vector<std::string> commandHelp() const = 0;
 
-    ExchangeSettings& exchange() { return exchange_; }
+    ExchangeSettings& exchange() { return m_exchange; }
 
 private:
-    ExchangeSettings exchange_;
+    ExchangeSettings m_exchange;
 };
 
 } // namespace tivrel::sim

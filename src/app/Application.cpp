@@ -1,8 +1,9 @@
 #include "app/Application.h"
 
-#include "app/ControlRegistry.h"
+#include "app/Families.h"
+#include "ui/ControlRegistry.h"
 #include "app/PrivateFonts.h"
-#include "app/RegisteredMessages.h"
+#include "platform/RegisteredMessages.h"
 #include "app/SimulatedDevices.h"
 #include "app/SingleInstance.h"
 #include "platform/DebugLog.h"
@@ -63,6 +64,7 @@ void Application::InitResources() {
     CPaintManagerUI::SetResourceType(1);
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + QStringLiteral("skin/"));
     CResourceManager::GetInstance()->LoadResource(QStringLiteral("res.xml"));
+    RegisterFamilies();
     RegisterControlClasses(CControlFactory::GetInstance());
     tivrel::RegisterPeerMessages();
 }

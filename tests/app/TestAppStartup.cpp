@@ -2,7 +2,9 @@
 // control class table.
 
 #include "app/CommandLine.h"
-#include "app/ControlRegistry.h"
+#include "app/Families.h"
+#include "pages/DeviceFamily.h"
+#include "ui/ControlRegistry.h"
 #include "app/PrivateFonts.h"
 #include "app/SingleInstance.h"
 
@@ -12,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -82,13 +86,24 @@ TEST(AppSingleInstance, SecondHolderIsRefusedUntilTheFirstEnds) {
     qputenv("XDG_RUNTIME_DIR", saved);
 }
 
-TEST(AppControlRegistry, RegistersEveryRow) {
+TEST(AppControlRegistry, RegistersEveryRowAndEveryFamilyPage) {
+    RegisterFamilies();
     CControlFactory* factory = CControlFactory::GetInstance();
-    EXPECT_EQ(RegisterControlClasses(factory), static_cast<int>(ControlClassTable().size()));
+    int pages = 0;
+    for (const DeviceFamily* family : DeviceFamilies()) {
+        if (family->pageClass)
+            ++pages;
+    }
+    EXPECT_GE(pages, 1); // the mouse
+    EXPECT_EQ(RegisterControlClasses(factory),
+              static_cast<int>(ControlClassTable().size()) + pages);
     for (const ControlClassRow& row : ControlClassTable())
         EXPECT_TRUE(
             factory->IsRegistered(CControlFactory::LayoutName(QString::fromLatin1(row.className))))
             << row.className;
+    std::unique_ptr<CControlUI> mouse(factory->CreateControl(QStringLiteral("HalvexMouseDevice")));
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_EQ(mouse->GetClass(), QStringLiteral("HalvexMouseDevice"));
 }
 
 } // namespace
