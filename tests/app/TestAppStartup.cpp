@@ -26,12 +26,15 @@ TEST(AppCommandLine, ParsesOptions) {
         bool simulate;
         bool debug;
         bool valid;
+        QString uiScript = {};
     } cases[] = {
         {{"tivrel"}, {}, false, false, true},
         {{"tivrel", "--simulate"}, {}, true, false, true},
         {{"tivrel", "--debug", "--screenshot", "/tmp/x.png"}, "/tmp/x.png", false, true, true},
         {{"tivrel", "--screenshot"}, {}, false, false, false},
         {{"tivrel", "--no-such-option"}, {}, false, false, false},
+        {{"tivrel", "--simulate", "--ui-script", "a b.txt"}, {}, true, false, true, "a b.txt"},
+        {{"tivrel", "--ui-script"}, {}, false, false, false},
     };
     for (const auto& c : cases) {
         const CommandLine line = CommandLine::Parse(c.args);
@@ -41,6 +44,7 @@ TEST(AppCommandLine, ParsesOptions) {
         EXPECT_EQ(line.screenshotPath, c.screenshot);
         EXPECT_EQ(line.simulate, c.simulate);
         EXPECT_EQ(line.debug, c.debug);
+        EXPECT_EQ(line.uiScriptPath, c.uiScript);
         EXPECT_FALSE(line.helpShown);
     }
 }
