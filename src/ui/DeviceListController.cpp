@@ -365,7 +365,8 @@ void DeviceListController::OpenPresentEventRows(DevicePage* page) {
     for (const DeviceCatalogEntry& e : table) {
         if (e.role != ROLE_EVENT || e.present == 0 || e.devicePath.isEmpty())
             continue;
-        const DeviceCatalogEntry& match = IsReceiverKind(e.kind) && e.hasPartner ? table[e.partner] : e;
+        const DeviceCatalogEntry& match =
+            IsReceiverKind(e.kind) && e.hasPartner ? table[e.partner] : e;
         if (match.vendorId == bound.vendorId && match.productId == bound.productId &&
             match.kind == bound.kind)
             OpenEventChannel(page, e.kind, e.devicePath);
