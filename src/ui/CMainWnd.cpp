@@ -294,6 +294,8 @@ void CMainWnd::OnIdentityMessage(WPARAM wParam, LPARAM lParam) {
     // The scanner's own post (0, 0) opens the window unless the program started in
     // the tray; a second copy of the program (0, 1) always does.
     const bool fromScanner = wParam == 0 && lParam == 0;
+    if (fromScanner)
+        m_firstPassShown = true;
     if (fromScanner && m_startInTray) {
         m_startInTray = false;
         UpdateNoDeviceNotice();

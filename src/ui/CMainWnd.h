@@ -78,6 +78,8 @@ public:
     void OnActivated(bool active);
     void OnPointerInside(bool inside);
     bool IsActiveWindow() const { return m_active; }
+    // The scanner's first pass was answered (the window opened or stayed in the tray).
+    bool FirstPassShown() const { return m_firstPassShown; }
     // Installer progress goes to the settings window while it is open.
     void ForwardInstallerReport(WPARAM wParam, LPARAM lParam);
     // The window moved to a screen of another density; rect is the suggested geometry.
@@ -121,6 +123,7 @@ protected:
 
 private:
     bool m_active = false;
+    bool m_firstPassShown = false;
     void RouteToSelectedPage(TNotifyUI& msg, const QString& name);
     void StartScanner();
     void StopWorkers();

@@ -80,6 +80,8 @@ protected:
         ASSERT_TRUE(window->IsWindow());
         ASSERT_TRUE(
             WaitFor([this] { return window->Scanner() && window->Scanner()->passCount() > 0; }));
+        // The first pass's own message opens the window; a test acts after it.
+        ASSERT_TRUE(WaitFor([this] { return window->FirstPassShown(); }));
     }
 
     std::string Sim(const std::string& line) { return sim.command(line); }
