@@ -18,8 +18,6 @@ namespace tivrel {
 
 namespace {
 
-const char* const kTargetList = "keyboard, keyboard-receiver, mouse-pad, headset";
-
 // The name of a kind as a file writes it; the mouse's kinds only appear in warnings.
 QString KindName(DeviceKind kind) {
     for (const DeviceIdTarget& target : kDeviceIdTargets) {
@@ -31,6 +29,13 @@ QString KindName(DeviceKind kind) {
     if (kind == DEVICE_KIND_MOUSE_RECEIVER)
         return QStringLiteral("mouse-receiver");
     return QString::number(kind);
+}
+
+QString TargetList() {
+    QStringList names;
+    for (const DeviceIdTarget& target : kDeviceIdTargets)
+        names.append(QString::fromLatin1(target.name));
+    return names.join(QStringLiteral(", "));
 }
 
 const DeviceIdTarget* FindTarget(const std::string& name) {
@@ -187,7 +192,7 @@ std::optional<DeviceIdAssignment> DeviceIds::readMembers(const Json::Value& valu
     const std::optional<std::pair<WORD, WORD>> ids =
         id.isString() ? ParseId(Text(id)) : std::nullopt;
     if (!target)
-        *why = QStringLiteral("\"device\" must be one of %1").arg(QLatin1String(kTargetList));
+        *why = QStringLiteral("\"device\" must be one of %1").arg(TargetList());
     else if (!canTake(target->kind))
         *why =
             QStringLiteral("the %1's ids are built into the catalogue").arg(KindName(target->kind));

@@ -5,7 +5,7 @@
 // pad and the headset at vendor and product 0; the device ids files give them the
 // ids of real devices. At start the program reads, each file over the ones before:
 //   1. DeviceIds.json in the default data folder (shipped beside the program),
-//   2. DeviceIds.json in the owner's folder, $XDG_CONFIG_HOME/tivrel/,
+//   2. DeviceIds.json in the owner's folder (the program's is $XDG_CONFIG_HOME/tivrel/),
 //   3. DeviceIds.json at the device root when the HID layer reads a simulator's
 //      root instead of "/" (the simulator's made-up ids, see sim/README.md).
 //
