@@ -5,6 +5,10 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The compiler cache: paths below the clone are hashed relative to it, so that a
+# second clone reuses the first one's objects (precompiled headers included).
+CCACHE_ENV := CCACHE_BASEDIR=$(CURDIR);CCACHE_NOHASHDIR=1;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER="env;$(CCACHE_ENV);ccache")
 
 .PHONY: all deps configure build run test test-release test-asan bench format install clean
 
@@ -14,11 +18,12 @@ deps:
 	@tools/deps.sh
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVREL_WERROR=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVREL_WERROR=ON \
+	  -DTIVREL_UNIT_TESTS=OFF $(LAUNCHER) $(CMAKE_FLAGS)
 
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTIVREL_SANITIZE=ON \
-	  -DTIVREL_WERROR=ON -DTIVREL_BENCHMARKS=OFF $(CMAKE_FLAGS)
+	  -DTIVREL_WERROR=ON -DTIVREL_BENCHMARKS=OFF -DTIVREL_PROCESS_TESTS=OFF $(LAUNCHER) $(CMAKE_FLAGS)
 
 configure: $(BUILD)/build.ninja
 
@@ -28,8 +33,9 @@ build: deps $(BUILD)/build.ninja
 run: build
 	$(BUILD)/tivrel --simulate
 
-# Every test, in the release build and again under ASan+UBSan. Tests that use
-# the session bus get a private one from dbus-run-session.
+# Every test once: the unit tests under ASan+UBSan, the tests that run the built
+# programs as processes against the release build. Tests that use the session bus
+# get a private one from dbus-run-session.
 test: test-release test-asan
 
 test-release: build

@@ -17,20 +17,20 @@ constexpr int kSendWaitMs = 1000;
 } // namespace
 
 ControlServer::ControlServer(EventLoop& loop, LineHandler handler)
-    : loop_(loop), handler_(std::move(handler)) {}
+    : m_loop(loop), m_handler(std::move(handler)) {}
 
 ControlServer::~ControlServer() {
     close();
 }
 
 bool ControlServer::open(const std::string& path, std::string* error) {
-    path_ = path;
-    listenFd_ = listenUnixSocket(path_, SOCK_STREAM, error);
-    if (listenFd_ < 0)
+    m_path = path;
+    m_listenFd = listenUnixSocket(m_path, SOCK_STREAM, error);
+    if (m_listenFd < 0)
         return false;
-    if (!loop_.watch(listenFd_, EPOLLIN, [this](std::uint32_t) { acceptClients(); })) {
+    if (!m_loop.watch(m_listenFd, EPOLLIN, [this](std::uint32_t) { acceptClients(); })) {
         if (error)
-            *error = "cannot watch " + path_;
+            *error = "cannot watch " + m_path;
         close();
         return false;
     }
@@ -38,26 +38,26 @@ bool ControlServer::open(const std::string& path, std::string* error) {
 }
 
 void ControlServer::close() {
-    while (!pending_.empty())
-        dropClient(pending_.begin()->first);
-    if (listenFd_ >= 0) {
-        loop_.unwatch(listenFd_);
-        ::close(listenFd_);
-        listenFd_ = -1;
-        ::unlink(path_.c_str());
+    while (!m_pending.empty())
+        dropClient(m_pending.begin()->first);
+    if (m_listenFd >= 0) {
+        m_loop.unwatch(m_listenFd);
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        ::unlink(m_path.c_str());
     }
 }
 
 void ControlServer::acceptClients() {
     for (;;) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = acceptUnixClient(m_listenFd);
         if (fd < 0)
             return;
-        if (!loop_.watch(fd, EPOLLIN | EPOLLRDHUP, [this, fd](std::uint32_t) { readClient(fd); })) {
+        if (!m_loop.watch(fd, EPOLLIN | EPOLLRDHUP, [this, fd](std::uint32_t) { readClient(fd); })) {
             ::close(fd);
             continue;
         }
-        pending_[fd];
+        m_pending[fd];
     }
 }
 
@@ -73,7 +73,7 @@ void ControlServer::readClient(int fd) {
             dropClient(fd);
             return;
         }
-        std::string& text = pending_[fd];
+        std::string& text = m_pending[fd];
         text.append(buffer.data(), static_cast<std::size_t>(got));
         std::size_t newline;
         while ((newline = text.find('\n')) != std::string::npos) {
@@ -82,8 +82,8 @@ void ControlServer::readClient(int fd) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             // The handler may close this server ("quit" in a test) or the client.
-            const std::string reply = handler_(line);
-            if (!pending_.count(fd))
+            const std::string reply = m_handler(line);
+            if (!m_pending.count(fd))
                 return;
             if (!sendLine(fd, reply)) {
                 dropClient(fd);
@@ -121,9 +121,9 @@ bool ControlServer::sendLine(int fd, const std::string& line) {
 }
 
 void ControlServer::dropClient(int fd) {
-    loop_.unwatch(fd);
+    m_loop.unwatch(fd);
     ::close(fd);
-    pending_.erase(fd);
+    m_pending.erase(fd);
 }
 
 } // namespace tivrel::sim

@@ -28,11 +28,11 @@ private:
     void dropClient(int fd);
     bool sendLine(int fd, const std::string& line);
 
-    EventLoop& loop_;
-    LineHandler handler_;
-    std::string path_;
-    int listenFd_ = -1;
-    std::map<int, std::string> pending_; // fd -> partial line
+    EventLoop& m_loop;
+    LineHandler m_handler;
+    std::string m_path;
+    int m_listenFd = -1;
+    std::map<int, std::string> m_pending; // fd -> partial line
 };
 
 } // namespace tivrel::sim

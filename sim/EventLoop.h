@@ -32,7 +32,7 @@ public:
     bool start();
     // Runs what was already posted, then joins the thread. Safe to call twice.
     void stop();
-    bool running() const { return running_.load(); }
+    bool running() const { return m_running.load(); }
     bool inLoopThread() const;
 
     // Loop thread only.
@@ -69,25 +69,25 @@ private:
     int nextTimeoutMs() const;
     void wake();
 
-    int epollFd_ = -1;
-    int wakeFd_ = -1;
-    std::thread thread_;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> stopRequested_{false};
+    int m_epollFd = -1;
+    int m_wakeFd = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopRequested{false};
 
-    std::mutex postedMutex_;
-    std::deque<Task> posted_;
+    std::mutex m_postedMutex;
+    std::deque<Task> m_posted;
 
     struct Watch {
         int fd;
         FdHandler handler;
     };
-    std::uint64_t nextToken_ = 1;
-    std::unordered_map<std::uint64_t, Watch> watches_;
-    std::unordered_map<int, std::uint64_t> tokenByFd_;
+    std::uint64_t m_nextToken = 1;
+    std::unordered_map<std::uint64_t, Watch> m_watches;
+    std::unordered_map<int, std::uint64_t> m_tokenByFd;
 
-    std::uint64_t nextTimerSeq_ = 0;
-    std::map<std::pair<Clock::time_point, std::uint64_t>, Task> timers_;
+    std::uint64_t m_nextTimerSeq = 0;
+    std::map<std::pair<Clock::time_point, std::uint64_t>, Task> m_timers;
 };
 
 } // namespace tivrel::sim

@@ -36,19 +36,19 @@ const char* faultKindName(FaultKind kind) {
 }
 
 void FaultPlan::add(FaultKind kind, unsigned n, unsigned count) {
-    const std::uint64_t first = counter_ + std::max(1u, n);
-    pending_.push_back(Pending{kind, first, first + std::max(1u, count) - 1});
+    const std::uint64_t first = m_counter + std::max(1u, n);
+    m_pending.push_back(Pending{kind, first, first + std::max(1u, count) - 1});
 }
 
 void FaultPlan::clear() {
-    pending_.clear();
-    latency_ = std::chrono::milliseconds{0};
+    m_pending.clear();
+    m_latency = std::chrono::milliseconds{0};
 }
 
 FaultAction FaultPlan::next() {
-    const std::uint64_t current = ++counter_;
+    const std::uint64_t current = ++m_counter;
     FaultAction action;
-    for (const auto& fault : pending_) {
+    for (const auto& fault : m_pending) {
         if (current < fault.first || current > fault.last)
             continue;
         switch (fault.kind) {
@@ -72,16 +72,16 @@ FaultAction FaultPlan::next() {
             break;
         }
     }
-    std::erase_if(pending_, [current](const Pending& fault) { return fault.last <= current; });
+    std::erase_if(m_pending, [current](const Pending& fault) { return fault.last <= current; });
     return action;
 }
 
 std::string FaultPlan::describe() const {
-    std::string text = "latency " + std::to_string(latency_.count());
-    for (const auto& fault : pending_) {
+    std::string text = "latency " + std::to_string(m_latency.count());
+    for (const auto& fault : m_pending) {
         text += std::string(", ") + faultKindName(fault.kind) + " at " +
-                std::to_string(fault.first > counter_ ? fault.first - counter_ : 1) + " count " +
-                std::to_string(fault.last - std::max(fault.first, counter_ + 1) + 1);
+                std::to_string(fault.first > m_counter ? fault.first - m_counter : 1) + " count " +
+                std::to_string(fault.last - std::max(fault.first, m_counter + 1) + 1);
     }
     return text;
 }

@@ -29,8 +29,8 @@ struct FaultAction {
 
 class FaultPlan {
 public:
-    void setLatency(std::chrono::milliseconds latency) { latency_ = latency; }
-    std::chrono::milliseconds latency() const { return latency_; }
+    void setLatency(std::chrono::milliseconds latency) { m_latency = latency; }
+    std::chrono::milliseconds latency() const { return m_latency; }
 
     // Affects `count` packets starting with the n-th from now (n >= 1).
     void add(FaultKind kind, unsigned n, unsigned count = 1);
@@ -45,9 +45,9 @@ private:
         std::uint64_t first;
         std::uint64_t last;
     };
-    std::chrono::milliseconds latency_{0};
-    std::uint64_t counter_ = 0;
-    std::vector<Pending> pending_;
+    std::chrono::milliseconds m_latency{0};
+    std::uint64_t m_counter = 0;
+    std::vector<Pending> m_pending;
 };
 
 // Parses "noreply", "wrongcmd", "stale", "ff", "fe", "unplug".

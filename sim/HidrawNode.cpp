@@ -17,19 +17,19 @@ constexpr std::size_t kMaxReport = 4096;
 } // namespace
 
 HidrawNode::HidrawNode(EventLoop& loop, std::string socketPath, ReportHandler onReport)
-    : loop_(loop), path_(std::move(socketPath)), onReport_(std::move(onReport)) {}
+    : m_loop(loop), m_path(std::move(socketPath)), m_onReport(std::move(onReport)) {}
 
 HidrawNode::~HidrawNode() {
     close();
 }
 
 bool HidrawNode::open(std::string* error) {
-    listenFd_ = listenUnixSocket(path_, SOCK_SEQPACKET, error);
-    if (listenFd_ < 0)
+    m_listenFd = listenUnixSocket(m_path, SOCK_SEQPACKET, error);
+    if (m_listenFd < 0)
         return false;
-    if (!loop_.watch(listenFd_, EPOLLIN, [this](std::uint32_t) { acceptClients(); })) {
+    if (!m_loop.watch(m_listenFd, EPOLLIN, [this](std::uint32_t) { acceptClients(); })) {
         if (error)
-            *error = "cannot watch " + path_;
+            *error = "cannot watch " + m_path;
         close();
         return false;
     }
@@ -37,22 +37,22 @@ bool HidrawNode::open(std::string* error) {
 }
 
 void HidrawNode::close() {
-    if (listenFd_ >= 0) {
-        loop_.unwatch(listenFd_);
-        ::close(listenFd_);
-        listenFd_ = -1;
-        ::unlink(path_.c_str());
+    if (m_listenFd >= 0) {
+        m_loop.unwatch(m_listenFd);
+        ::close(m_listenFd);
+        m_listenFd = -1;
+        ::unlink(m_path.c_str());
     }
-    for (int fd : clients_) {
-        loop_.unwatch(fd);
+    for (int fd : m_clients) {
+        m_loop.unwatch(fd);
         ::shutdown(fd, SHUT_RDWR);
         ::close(fd);
     }
-    clients_.clear();
+    m_clients.clear();
 }
 
 void HidrawNode::broadcast(std::span<const std::uint8_t> report) {
-    for (int fd : clients_) {
+    for (int fd : m_clients) {
         // A client that does not read loses reports, as a full hidraw queue does.
         [[maybe_unused]] const auto sent =
             ::send(fd, report.data(), report.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
@@ -61,15 +61,15 @@ void HidrawNode::broadcast(std::span<const std::uint8_t> report) {
 
 void HidrawNode::acceptClients() {
     for (;;) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = acceptUnixClient(m_listenFd);
         if (fd < 0)
             return;
-        if (!loop_.watch(fd, EPOLLIN | EPOLLRDHUP,
+        if (!m_loop.watch(fd, EPOLLIN | EPOLLRDHUP,
                          [this, fd](std::uint32_t events) { readClient(fd, events); })) {
             ::close(fd);
             continue;
         }
-        clients_.push_back(fd);
+        m_clients.push_back(fd);
     }
 }
 
@@ -78,9 +78,9 @@ void HidrawNode::readClient(int fd, std::uint32_t events) {
     for (;;) {
         const auto got = ::recv(fd, buffer.data(), buffer.size(), 0);
         if (got > 0) {
-            onReport_(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
+            m_onReport(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
             // The report may have led to this node being closed.
-            if (std::find(clients_.begin(), clients_.end(), fd) == clients_.end())
+            if (std::find(m_clients.begin(), m_clients.end(), fd) == m_clients.end())
                 return;
             continue;
         }
@@ -95,9 +95,9 @@ void HidrawNode::readClient(int fd, std::uint32_t events) {
 }
 
 void HidrawNode::dropClient(int fd) {
-    loop_.unwatch(fd);
+    m_loop.unwatch(fd);
     ::close(fd);
-    clients_.erase(std::remove(clients_.begin(), clients_.end(), fd), clients_.end());
+    m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), fd), m_clients.end());
 }
 
 } // namespace tivrel::sim

@@ -28,19 +28,19 @@ public:
     void close();
 
     void broadcast(std::span<const std::uint8_t> report);
-    std::size_t clientCount() const { return clients_.size(); }
-    const std::string& path() const { return path_; }
+    std::size_t clientCount() const { return m_clients.size(); }
+    const std::string& path() const { return m_path; }
 
 private:
     void acceptClients();
     void readClient(int fd, std::uint32_t events);
     void dropClient(int fd);
 
-    EventLoop& loop_;
-    std::string path_;
-    ReportHandler onReport_;
-    int listenFd_ = -1;
-    std::vector<int> clients_;
+    EventLoop& m_loop;
+    std::string m_path;
+    ReportHandler m_onReport;
+    int m_listenFd = -1;
+    std::vector<int> m_clients;
 };
 
 } // namespace tivrel::sim

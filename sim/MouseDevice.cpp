@@ -6,13 +6,13 @@
 namespace tivrel::sim {
 
 MouseDevice::MouseDevice(MouseModel& model, LinkPath path)
-    : PacketDevice(model.exchange(), kConfigInterface), model_(model), path_(path) {}
+    : PacketDevice(model.exchange(), kConfigInterface), m_model(model), m_path(path) {}
 
 UsbIdentity MouseDevice::identity() const {
     UsbIdentity identity;
     identity.vendorId = mouse::kVendorId;
     identity.manufacturer = "KAVRO";
-    if (path_ == LinkPath::Cable) {
+    if (m_path == LinkPath::Cable) {
         identity.productId = mouse::kCableProductId;
         identity.release = mouse::kCableRelease;
         identity.product = "Dorezed A-20D Ivida";
@@ -38,11 +38,11 @@ std::vector<HidInterfaceInfo> MouseDevice::interfaces() const {
 
 void MouseDevice::onAttach(SimPort& port) {
     PacketDevice::onAttach(port);
-    model_.attach(path_, this);
+    m_model.attach(m_path, this);
 }
 
 void MouseDevice::onDetach() {
-    model_.detach(path_, this);
+    m_model.detach(m_path, this);
     PacketDevice::onDetach();
 }
 
@@ -52,7 +52,7 @@ bool MouseDevice::sendEvent(std::uint16_t code) {
 }
 
 Packet MouseDevice::answer(const Packet& request) {
-    return model_.firmware().answer(request, path_);
+    return m_model.firmware().answer(request, m_path);
 }
 
 } // namespace tivrel::sim

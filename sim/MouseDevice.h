@@ -28,8 +28,8 @@ protected:
     Packet answer(const Packet& request) override;
 
 private:
-    MouseModel& model_;
-    LinkPath path_;
+    MouseModel& m_model;
+    LinkPath m_path;
 };
 
 } // namespace tivrel::sim

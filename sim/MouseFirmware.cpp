@@ -36,44 +36,44 @@ MouseFirmware::MouseFirmware() {
 }
 
 void MouseFirmware::reset() {
-    info_ = mouse::factoryInfo();
-    config_ = mouse::factoryConfig();
-    keys_ = mouse::factoryKeys();
-    status_ = mouse::factoryStatus();
-    macros_ = ImageMemory{};
-    macros_.bytes.assign(mouse::kMacroCapacity, 0);
-    fireKeys_ = ImageMemory{};
-    fireKeys_.bytes.assign(mouse::kFireKeyCapacity, 0);
-    session_ = false;
-    commits_ = 0;
+    m_info = mouse::factoryInfo();
+    m_config = mouse::factoryConfig();
+    m_keys = mouse::factoryKeys();
+    m_status = mouse::factoryStatus();
+    m_macros = ImageMemory{};
+    m_macros.bytes.assign(mouse::kMacroCapacity, 0);
+    m_fireKeys = ImageMemory{};
+    m_fireKeys.bytes.assign(mouse::kFireKeyCapacity, 0);
+    m_session = false;
+    m_commits = 0;
 }
 
 bool MouseFirmware::writeConfig(std::size_t address, std::span<const std::uint8_t> bytes) {
-    if (address > config_.size() || bytes.size() > config_.size() - address)
+    if (address > m_config.size() || bytes.size() > m_config.size() - address)
         return false;
-    std::copy(bytes.begin(), bytes.end(), config_.begin() + static_cast<long>(address));
+    std::copy(bytes.begin(), bytes.end(), m_config.begin() + static_cast<long>(address));
     return true;
 }
 
 void MouseFirmware::setBattery(std::uint8_t percent, std::uint8_t charging) {
-    status_[0] = percent;
-    status_[1] = charging;
+    m_status[0] = percent;
+    m_status[1] = charging;
 }
 
 std::span<std::uint8_t> MouseFirmware::region(Region region) {
     switch (region) {
     case Region::Info:
-        return info_;
+        return m_info;
     case Region::Config:
-        return config_;
+        return m_config;
     case Region::Keys:
-        return keys_;
+        return m_keys;
     case Region::Macros:
-        return macros_.bytes;
+        return m_macros.bytes;
     case Region::FireKeys:
-        return fireKeys_.bytes;
+        return m_fireKeys.bytes;
     case Region::Status:
-        return status_;
+        return m_status;
     case Region::None:
         break;
     }
@@ -93,7 +93,7 @@ Packet MouseFirmware::answer(const Packet& request, LinkPath path) {
         reply.header.status = kStatusFailed;
     } else if (packetChecksum(request, receiver) != request.storedChecksum()) {
         reply.header.status = kStatusFailed;
-    } else if (receiver && !linked_ && request.header.command != command::LinkQuery) {
+    } else if (receiver && !m_linked && request.header.command != command::LinkQuery) {
         reply = Packet{};
         reply.header.reportId = kReportCommand;
         reply.header.command = kNotLinked;
@@ -103,13 +103,13 @@ Packet MouseFirmware::answer(const Packet& request, LinkPath path) {
         const std::size_t maxPayload = receiver ? kReceiverPayloadMax : kCablePayloadMax;
         switch (rule->kind) {
         case Kind::Begin:
-            session_ = true;
+            m_session = true;
             break;
         case Kind::End:
             reply.header.status = endSession();
             break;
         case Kind::LinkQuery:
-            reply.payload[0] = (!receiver || linked_) ? 0xFF : 0x00;
+            reply.payload[0] = (!receiver || m_linked) ? 0xFF : 0x00;
             break;
         case Kind::Read:
         case Kind::ReadStatus:
@@ -150,13 +150,13 @@ std::uint8_t MouseFirmware::write(const Rule& rule, const Packet& request, std::
     if (address > memory.size() || length > memory.size() - address)
         return kStatusFailed;
     // Configuration is only taken between CMD_CONFIG_BEGIN and CMD_CONFIG_END.
-    if (!session_)
+    if (!m_session)
         return kStatusRefused;
     const std::span<const std::uint8_t> bytes(request.payload.data(), length);
     if (rule.region == Region::Macros)
-        return writeImage(macros_, address, bytes);
+        return writeImage(m_macros, address, bytes);
     if (rule.region == Region::FireKeys)
-        return writeImage(fireKeys_, address, bytes);
+        return writeImage(m_fireKeys, address, bytes);
     std::copy(bytes.begin(), bytes.end(), memory.begin() + static_cast<long>(address));
     return kStatusOk;
 }
@@ -177,18 +177,18 @@ std::uint8_t MouseFirmware::writeImage(ImageMemory& image, std::size_t address,
 }
 
 std::uint8_t MouseFirmware::endSession() {
-    session_ = false;
-    ++commits_;
+    m_session = false;
+    ++m_commits;
     bool valid = true;
-    if (macros_.dirty) {
-        macros_.check = checkMemoryImage(macros_.bytes, macros_.written, std::nullopt);
-        macros_.dirty = false;
-        valid = valid && macros_.check.ok;
+    if (m_macros.dirty) {
+        m_macros.check = checkMemoryImage(m_macros.bytes, m_macros.written, std::nullopt);
+        m_macros.dirty = false;
+        valid = valid && m_macros.check.ok;
     }
-    if (fireKeys_.dirty) {
-        fireKeys_.check = checkMemoryImage(fireKeys_.bytes, fireKeys_.written, mouse::kFireKeySets);
-        fireKeys_.dirty = false;
-        valid = valid && fireKeys_.check.ok;
+    if (m_fireKeys.dirty) {
+        m_fireKeys.check = checkMemoryImage(m_fireKeys.bytes, m_fireKeys.written, mouse::kFireKeySets);
+        m_fireKeys.dirty = false;
+        valid = valid && m_fireKeys.check.ok;
     }
     return valid ? kStatusOk : kStatusFailed;
 }

@@ -24,17 +24,17 @@ public:
     // The reply to one request packet (never "no reply": faults are the wrapper's).
     Packet answer(const Packet& request, LinkPath path);
 
-    const std::array<std::uint8_t, mouse::kInfoSize>& info() const { return info_; }
-    const std::vector<std::uint8_t>& config() const { return config_; }
+    const std::array<std::uint8_t, mouse::kInfoSize>& info() const { return m_info; }
+    const std::vector<std::uint8_t>& config() const { return m_config; }
     bool writeConfig(std::size_t address, std::span<const std::uint8_t> bytes);
-    const std::array<std::uint8_t, mouse::kKeyTableSize>& keys() const { return keys_; }
-    const std::array<std::uint8_t, mouse::kStatusSize>& status() const { return status_; }
+    const std::array<std::uint8_t, mouse::kKeyTableSize>& keys() const { return m_keys; }
+    const std::array<std::uint8_t, mouse::kStatusSize>& status() const { return m_status; }
     void setBattery(std::uint8_t percent, std::uint8_t charging);
 
-    bool linked() const { return linked_; }
-    void setLinked(bool linked) { linked_ = linked; }
-    bool inSession() const { return session_; }
-    unsigned commits() const { return commits_; }
+    bool linked() const { return m_linked; }
+    void setLinked(bool linked) { m_linked = linked; }
+    bool inSession() const { return m_session; }
+    unsigned commits() const { return m_commits; }
 
     struct ImageMemory {
         std::vector<std::uint8_t> bytes;
@@ -42,8 +42,8 @@ public:
         bool dirty = false;      // written since the last check
         ImageCheck check;        // result of the last check (at CMD_CONFIG_END)
     };
-    const ImageMemory& macros() const { return macros_; }
-    const ImageMemory& fireKeys() const { return fireKeys_; }
+    const ImageMemory& macros() const { return m_macros; }
+    const ImageMemory& fireKeys() const { return m_fireKeys; }
 
 private:
     enum class Region { None, Info, Config, Keys, Macros, FireKeys, Status };
@@ -63,15 +63,15 @@ private:
                             std::span<const std::uint8_t> bytes);
     std::uint8_t endSession();
 
-    std::array<std::uint8_t, mouse::kInfoSize> info_{};
-    std::vector<std::uint8_t> config_;
-    std::array<std::uint8_t, mouse::kKeyTableSize> keys_{};
-    std::array<std::uint8_t, mouse::kStatusSize> status_{};
-    ImageMemory macros_;
-    ImageMemory fireKeys_;
-    bool linked_ = true;
-    bool session_ = false;
-    unsigned commits_ = 0;
+    std::array<std::uint8_t, mouse::kInfoSize> m_info{};
+    std::vector<std::uint8_t> m_config;
+    std::array<std::uint8_t, mouse::kKeyTableSize> m_keys{};
+    std::array<std::uint8_t, mouse::kStatusSize> m_status{};
+    ImageMemory m_macros;
+    ImageMemory m_fireKeys;
+    bool m_linked = true;
+    bool m_session = false;
+    unsigned m_commits = 0;
 };
 
 } // namespace tivrel::sim

@@ -45,13 +45,13 @@ std::unique_ptr<SimDevice> MouseModel::makeDevice(const std::string& path) {
 }
 
 void MouseModel::attach(LinkPath path, MouseDevice* device) {
-    devices_[path] = device;
+    m_devices[path] = device;
 }
 
 void MouseModel::detach(LinkPath path, MouseDevice* device) {
-    auto it = devices_.find(path);
-    if (it != devices_.end() && it->second == device)
-        devices_.erase(it);
+    auto it = m_devices.find(path);
+    if (it != m_devices.end() && it->second == device)
+        m_devices.erase(it);
 }
 
 std::optional<std::string> MouseModel::command(const std::string& verb,
@@ -94,7 +94,7 @@ std::vector<std::string> MouseModel::commandHelp() const {
 std::string MouseModel::link(const std::vector<std::string>& args) {
     if (args.size() != 1 || (args[0] != "on" && args[0] != "off"))
         return errorReply("expected on or off");
-    firmware_.setLinked(args[0] == "on");
+    m_firmware.setLinked(args[0] == "on");
     return "ok";
 }
 
@@ -107,10 +107,10 @@ std::string MouseModel::event(const std::vector<std::string>& args) {
         return errorReply("unknown path " + args[0]);
     if (!code)
         return errorReply("bad event code " + args[1]);
-    auto it = devices_.find(*path);
-    if (it == devices_.end())
+    auto it = m_devices.find(*path);
+    if (it == m_devices.end())
         return errorReply("mouse " + args[0] + " is not plugged");
-    if (*path == LinkPath::Receiver && !firmware_.linked())
+    if (*path == LinkPath::Receiver && !m_firmware.linked())
         return errorReply("mouse is not linked to the receiver");
     it->second->sendEvent(static_cast<std::uint16_t>(*code));
     return "ok";
@@ -118,27 +118,27 @@ std::string MouseModel::event(const std::vector<std::string>& args) {
 
 std::string MouseModel::status(const std::vector<std::string>& args) {
     if (args.empty())
-        return toHex(firmware_.status());
+        return toHex(m_firmware.status());
     if (args.size() != 2)
         return errorReply("expected BATTERY CHARGING");
     const auto battery = parseNumber(args[0], 100);
     const auto charging = parseNumber(args[1], 0xFF);
     if (!battery || !charging)
         return errorReply("expected battery 0-100 and a charging state 0-255");
-    firmware_.setBattery(static_cast<std::uint8_t>(*battery), static_cast<std::uint8_t>(*charging));
+    m_firmware.setBattery(static_cast<std::uint8_t>(*battery), static_cast<std::uint8_t>(*charging));
     return "ok";
 }
 
 std::string MouseModel::info(const std::vector<std::string>& args) {
     if (!args.empty())
         return errorReply("no arguments expected");
-    return toHex(firmware_.info());
+    return toHex(m_firmware.info());
 }
 
 std::string MouseModel::read(const std::vector<std::string>& args) {
     if (args.size() != 2)
         return errorReply("expected ADDR LEN");
-    const auto& memory = firmware_.config();
+    const auto& memory = m_firmware.config();
     const auto address = parseNumber(args[0], memory.size());
     const auto length = parseNumber(args[1], memory.size());
     if (!address || !length || *address + *length > memory.size())
@@ -150,11 +150,11 @@ std::string MouseModel::read(const std::vector<std::string>& args) {
 std::string MouseModel::write(const std::vector<std::string>& args) {
     if (args.size() != 2)
         return errorReply("expected ADDR HEX");
-    const auto address = parseNumber(args[0], firmware_.config().size());
+    const auto address = parseNumber(args[0], m_firmware.config().size());
     const auto bytes = parseHexBytes(args[1]);
     if (!address || !bytes)
         return errorReply("expected an address and hex bytes");
-    if (!firmware_.writeConfig(*address, *bytes))
+    if (!m_firmware.writeConfig(*address, *bytes))
         return errorReply("outside the configuration memory");
     return "ok";
 }
@@ -162,22 +162,22 @@ std::string MouseModel::write(const std::vector<std::string>& args) {
 std::string MouseModel::keys(const std::vector<std::string>& args) {
     if (!args.empty())
         return errorReply("no arguments expected");
-    return toHex(firmware_.keys());
+    return toHex(m_firmware.keys());
 }
 
 std::string MouseModel::macros(const std::vector<std::string>& args) {
-    return imageReply(firmware_.macros(), args);
+    return imageReply(m_firmware.macros(), args);
 }
 
 std::string MouseModel::fireKeys(const std::vector<std::string>& args) {
-    return imageReply(firmware_.fireKeys(), args);
+    return imageReply(m_firmware.fireKeys(), args);
 }
 
 std::string MouseModel::reset(const std::vector<std::string>& args) {
     if (!args.empty())
         return errorReply("no arguments expected");
-    firmware_.reset();
-    firmware_.setLinked(true);
+    m_firmware.reset();
+    m_firmware.setLinked(true);
     return "ok";
 }
 

@@ -20,7 +20,7 @@ public:
                                        const std::vector<std::string>& args) override;
     std::vector<std::string> commandHelp() const override;
 
-    MouseFirmware& firmware() { return firmware_; }
+    MouseFirmware& firmware() { return m_firmware; }
     void attach(LinkPath path, MouseDevice* device);
     void detach(LinkPath path, MouseDevice* device);
 
@@ -36,8 +36,8 @@ private:
     std::string fireKeys(const std::vector<std::string>& args);
     std::string reset(const std::vector<std::string>& args);
 
-    MouseFirmware firmware_;
-    std::map<LinkPath, MouseDevice*> devices_;
+    MouseFirmware m_firmware;
+    std::map<LinkPath, MouseDevice*> m_devices;
 };
 
 } // namespace tivrel::sim

@@ -23,20 +23,20 @@ std::string toHex(std::span<const std::uint8_t> bytes) {
 }
 
 PacketDevice::PacketDevice(ExchangeSettings& settings, int commandInterface)
-    : settings_(settings), commandInterface_(commandInterface) {}
+    : m_settings(settings), m_commandInterface(commandInterface) {}
 
 void PacketDevice::onAttach(SimPort& port) {
-    port_ = &port;
+    m_port = &port;
 }
 
 void PacketDevice::onDetach() {
-    port_ = nullptr;
+    m_port = nullptr;
 }
 
 bool PacketDevice::sendInput(int interfaceNumber, std::vector<std::uint8_t> report) {
-    if (!port_)
+    if (!m_port)
         return false;
-    port_->sendInput(interfaceNumber, std::move(report));
+    m_port->sendInput(interfaceNumber, std::move(report));
     return true;
 }
 
@@ -44,14 +44,14 @@ void PacketDevice::onOutputReport(int interfaceNumber, std::span<const std::uint
     const std::vector<std::uint8_t> request(report.begin(), report.end());
     // Only whole command reports reach the command firmware; anything else is
     // dropped as the USB stack of the device would.
-    if (!port_ || interfaceNumber != commandInterface_ || report.size() != kPacketSize ||
+    if (!m_port || interfaceNumber != m_commandInterface || report.size() != kPacketSize ||
         report[0] != kReportCommand) {
         log(request, std::nullopt);
         return;
     }
     const Packet packet = Packet::fromBytes(report);
-    const FaultAction fault = settings_.faults.next();
-    const auto latency = settings_.faults.latency();
+    const FaultAction fault = m_settings.faults.next();
+    const auto latency = m_settings.faults.latency();
 
     std::optional<Packet> reply;
     if (fault.status != 0) {
@@ -70,30 +70,30 @@ void PacketDevice::onOutputReport(int interfaceNumber, std::span<const std::uint
         sealPacket(stale);
         log(request, stale);
         const auto bytes = stale.toBytes();
-        port_->sendInput(commandInterface_, {bytes.begin(), bytes.end()}, latency);
+        m_port->sendInput(m_commandInterface, {bytes.begin(), bytes.end()}, latency);
     }
     if (reply) {
         sealPacket(*reply);
         const auto bytes = reply->toBytes();
-        port_->sendInput(commandInterface_, {bytes.begin(), bytes.end()}, latency);
+        m_port->sendInput(m_commandInterface, {bytes.begin(), bytes.end()}, latency);
     }
     log(request, reply);
     if (fault.unplugAfter)
-        port_->unplugLater(latency);
+        m_port->unplugLater(latency);
 }
 
 void PacketDevice::log(const std::vector<std::uint8_t>& request,
                        const std::optional<Packet>& reply) const {
-    if (!settings_.logging || !settings_.logSink || !port_)
+    if (!m_settings.logging || !m_settings.logSink || !m_port)
         return;
-    std::string line = port_->nodeName(commandInterface_) + " " + toHex(request) + " ";
+    std::string line = m_port->nodeName(m_commandInterface) + " " + toHex(request) + " ";
     if (reply) {
         const auto bytes = reply->toBytes();
         line += toHex(bytes);
     } else {
         line += "-";
     }
-    settings_.logSink(line);
+    m_settings.logSink(line);
 }
 
 } // namespace tivrel::sim

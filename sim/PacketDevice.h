@@ -25,14 +25,14 @@ public:
 
 protected:
     virtual Packet answer(const Packet& request) = 0;
-    SimPort* port() const { return port_; }
+    SimPort* port() const { return m_port; }
 
 private:
     void log(const std::vector<std::uint8_t>& request, const std::optional<Packet>& reply) const;
 
-    ExchangeSettings& settings_;
-    int commandInterface_;
-    SimPort* port_ = nullptr;
+    ExchangeSettings& m_settings;
+    int m_commandInterface;
+    SimPort* m_port = nullptr;
 };
 
 // Hex digits of bytes, lower case, no separators.

@@ -4,38 +4,38 @@ namespace tivrel::sim {
 
 class SimHost::Port : public SimPort {
 public:
-    Port(SimHost& host, DeviceId id) : host_(host), id_(id) {}
+    Port(SimHost& host, DeviceId id) : m_host(host), m_id(id) {}
 
     void sendInput(int interfaceNumber, std::vector<std::uint8_t> report,
                    std::chrono::milliseconds delay) override {
         if (delay.count() <= 0) {
-            host_.deliver(id_, interfaceNumber, report);
+            m_host.deliver(m_id, interfaceNumber, report);
             return;
         }
-        SimHost* host = &host_;
-        const DeviceId id = id_;
-        host_.loop_.after(delay, [host, id, interfaceNumber, report = std::move(report)] {
+        SimHost* host = &m_host;
+        const DeviceId id = m_id;
+        m_host.m_loop.after(delay, [host, id, interfaceNumber, report = std::move(report)] {
             host->deliver(id, interfaceNumber, report);
         });
     }
 
     void unplugLater(std::chrono::milliseconds delay) override {
-        SimHost* host = &host_;
-        const DeviceId id = id_;
+        SimHost* host = &m_host;
+        const DeviceId id = m_id;
         // Never synchronous: the firmware calls this from inside its own handler.
-        host_.loop_.after(delay, [host, id] { host->unplug(id); });
+        m_host.m_loop.after(delay, [host, id] { host->unplug(id); });
     }
 
     std::string nodeName(int interfaceNumber) const override {
-        return host_.nodeName(id_, interfaceNumber);
+        return m_host.nodeName(m_id, interfaceNumber);
     }
 
 private:
-    SimHost& host_;
-    DeviceId id_;
+    SimHost& m_host;
+    DeviceId m_id;
 };
 
-SimHost::SimHost(EventLoop& loop) : loop_(loop) {}
+SimHost::SimHost(EventLoop& loop) : m_loop(loop) {}
 
 SimHost::~SimHost() {
     close();
@@ -46,58 +46,58 @@ bool SimHost::open(const std::filesystem::path& root, std::string* error) {
     SysfsTree tree(std::filesystem::absolute(root));
     if (!tree.prepare(error))
         return false;
-    tree_.emplace(std::move(tree));
+    m_tree.emplace(std::move(tree));
     return true;
 }
 
 void SimHost::close() {
-    while (!devices_.empty())
-        unplug(devices_.begin()->first);
-    if (tree_)
-        tree_->cleanup();
-    tree_.reset();
+    while (!m_devices.empty())
+        unplug(m_devices.begin()->first);
+    if (m_tree)
+        m_tree->cleanup();
+    m_tree.reset();
 }
 
 std::filesystem::path SimHost::root() const {
-    return tree_ ? tree_->root() : std::filesystem::path();
+    return m_tree ? m_tree->root() : std::filesystem::path();
 }
 
 SimHost::DeviceId SimHost::plug(std::unique_ptr<SimDevice> device, std::string* error) {
-    if (!tree_ || !device) {
+    if (!m_tree || !device) {
         if (error)
-            *error = tree_ ? "no device" : "no device tree";
+            *error = m_tree ? "no device" : "no device tree";
         return 0;
     }
     const UsbIdentity identity = device->identity();
     const auto interfaces = device->interfaces();
-    const int usbPort = tree_->lowestFreePort();
+    const int usbPort = m_tree->lowestFreePort();
     if (usbPort < 0) {
         if (error)
             *error = "no free USB port";
         return 0;
     }
-    const DeviceId id = nextId_++;
+    const DeviceId id = m_nextId++;
     Plugged plugged;
     plugged.usbPort = usbPort;
-    bool ok = tree_->addUsbDevice(usbPort, identity, static_cast<int>(interfaces.size()), error);
+    bool ok = m_tree->addUsbDevice(usbPort, identity, static_cast<int>(interfaces.size()), error);
     for (const auto& info : interfaces) {
         if (!ok)
             break;
         Node node;
         node.interfaceNumber = info.number;
-        node.hidrawNumber = tree_->lowestFreeHidraw();
+        node.hidrawNumber = m_tree->lowestFreeHidraw();
         // The class entry appears first, as the kernel registers the device
         // before udev makes its node.
         ok = node.hidrawNumber >= 0 &&
-             tree_->addHidInterface(usbPort, identity, info, tree_->nextHidDeviceNumber(),
+             m_tree->addHidInterface(usbPort, identity, info, m_tree->nextHidDeviceNumber(),
                                     node.hidrawNumber, error);
         if (ok) {
             const int number = info.number;
             node.socket = std::make_unique<HidrawNode>(
-                loop_, tree_->nodePath(node.hidrawNumber).string(),
+                m_loop, m_tree->nodePath(node.hidrawNumber).string(),
                 [this, id, number](std::span<const std::uint8_t> report) {
-                    auto it = devices_.find(id);
-                    if (it != devices_.end())
+                    auto it = m_devices.find(id);
+                    if (it != m_devices.end())
                         it->second.device->onOutputReport(number, report);
                 });
             ok = node.socket->open(error);
@@ -112,17 +112,17 @@ SimHost::DeviceId SimHost::plug(std::unique_ptr<SimDevice> device, std::string* 
     }
     plugged.device = std::move(device);
     plugged.port = std::make_unique<Port>(*this, id);
-    auto& entry = devices_.emplace(id, std::move(plugged)).first->second;
+    auto& entry = m_devices.emplace(id, std::move(plugged)).first->second;
     entry.device->onAttach(*entry.port);
     return id;
 }
 
 bool SimHost::unplug(DeviceId id) {
-    auto it = devices_.find(id);
-    if (it == devices_.end())
+    auto it = m_devices.find(id);
+    if (it == m_devices.end())
         return false;
     Plugged plugged = std::move(it->second);
-    devices_.erase(it);
+    m_devices.erase(it);
     removeNodes(plugged);
     if (plugged.device)
         plugged.device->onDetach();
@@ -133,11 +133,11 @@ void SimHost::removeNodes(Plugged& plugged) {
     // As in the kernel, the entries are gone by the time the clients are woken
     // with the hang-up.
     for (auto& node : plugged.nodes) {
-        if (node.hidrawNumber >= 0 && tree_)
-            tree_->removeHidraw(node.hidrawNumber);
+        if (node.hidrawNumber >= 0 && m_tree)
+            m_tree->removeHidraw(node.hidrawNumber);
     }
-    if (tree_)
-        tree_->removeUsbDevice(plugged.usbPort);
+    if (m_tree)
+        m_tree->removeUsbDevice(plugged.usbPort);
     for (auto& node : plugged.nodes) {
         if (node.socket)
             node.socket->close();
@@ -146,8 +146,8 @@ void SimHost::removeNodes(Plugged& plugged) {
 }
 
 void SimHost::deliver(DeviceId id, int interfaceNumber, const std::vector<std::uint8_t>& report) {
-    auto it = devices_.find(id);
-    if (it == devices_.end())
+    auto it = m_devices.find(id);
+    if (it == m_devices.end())
         return;
     for (auto& node : it->second.nodes) {
         if (node.interfaceNumber == interfaceNumber && node.socket)
@@ -156,8 +156,8 @@ void SimHost::deliver(DeviceId id, int interfaceNumber, const std::vector<std::u
 }
 
 std::size_t SimHost::clientCount(DeviceId id, int interfaceNumber) const {
-    auto it = devices_.find(id);
-    if (it == devices_.end())
+    auto it = m_devices.find(id);
+    if (it == m_devices.end())
         return 0;
     for (const auto& node : it->second.nodes) {
         if (node.interfaceNumber == interfaceNumber && node.socket)
@@ -167,8 +167,8 @@ std::size_t SimHost::clientCount(DeviceId id, int interfaceNumber) const {
 }
 
 std::string SimHost::nodeName(DeviceId id, int interfaceNumber) const {
-    auto it = devices_.find(id);
-    if (it == devices_.end())
+    auto it = m_devices.find(id);
+    if (it == m_devices.end())
         return {};
     for (const auto& node : it->second.nodes) {
         if (node.interfaceNumber == interfaceNumber)

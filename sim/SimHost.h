@@ -30,13 +30,13 @@ public:
     bool open(const std::filesystem::path& root, std::string* error);
     // Unplugs everything and removes the tree.
     void close();
-    bool isOpen() const { return tree_.has_value(); }
+    bool isOpen() const { return m_tree.has_value(); }
     std::filesystem::path root() const;
 
     // 0 and a reason on failure.
     DeviceId plug(std::unique_ptr<SimDevice> device, std::string* error);
     bool unplug(DeviceId id);
-    bool isPlugged(DeviceId id) const { return devices_.count(id) != 0; }
+    bool isPlugged(DeviceId id) const { return m_devices.count(id) != 0; }
 
     // Client connections of a node (for tests and the "list" command).
     std::size_t clientCount(DeviceId id, int interfaceNumber) const;
@@ -59,10 +59,10 @@ private:
     void deliver(DeviceId id, int interfaceNumber, const std::vector<std::uint8_t>& report);
     void removeNodes(Plugged& plugged);
 
-    EventLoop& loop_;
-    std::optional<SysfsTree> tree_;
-    DeviceId nextId_ = 1;
-    std::map<DeviceId, Plugged> devices_;
+    EventLoop& m_loop;
+    std::optional<SysfsTree> m_tree;
+    DeviceId m_nextId = 1;
+    std::map<DeviceId, Plugged> m_devices;
 };
 
 } // namespace tivrel::sim

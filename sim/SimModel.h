@@ -50,10 +50,10 @@ public:
     // None for a model whose ids are the catalogue's own (the mouse).
     virtual std::vector<ListedIds> listedIds() const { return {}; }
 
-    ExchangeSettings& exchange() { return exchange_; }
+    ExchangeSettings& exchange() { return m_exchange; }
 
 private:
-    ExchangeSettings exchange_;
+    ExchangeSettings m_exchange;
 };
 
 } // namespace tivrel::sim

@@ -223,10 +223,10 @@ std::string Simulator::State::help() {
     return joinLines(lines, "; ");
 }
 
-Simulator::Simulator() : state_(std::make_unique<State>()) {
-    state_->models.push_back(std::make_unique<MouseModel>());
+Simulator::Simulator() : m_state(std::make_unique<State>()) {
+    m_state->models.push_back(std::make_unique<MouseModel>());
     for (auto& model : makeStandInModels())
-        state_->models.push_back(std::move(model));
+        m_state->models.push_back(std::move(model));
 }
 
 Simulator::~Simulator() {
@@ -234,18 +234,18 @@ Simulator::~Simulator() {
 }
 
 void Simulator::addModel(std::unique_ptr<SimModel> model) {
-    std::lock_guard lock(state_->lifecycle);
-    state_->loop.call([&] {
-        state_->models.push_back(std::move(model));
-        if (state_->host.isOpen())
-            state_->writeIdsList(nullptr);
+    std::lock_guard lock(m_state->lifecycle);
+    m_state->loop.call([&] {
+        m_state->models.push_back(std::move(model));
+        if (m_state->host.isOpen())
+            m_state->writeIdsList(nullptr);
     });
 }
 
 bool Simulator::start(const std::filesystem::path& root, std::string* error) {
     stop();
-    std::lock_guard lock(state_->lifecycle);
-    State& s = *state_;
+    std::lock_guard lock(m_state->lifecycle);
+    State& s = *m_state;
     if (!s.loop.start()) {
         if (error)
             *error = "cannot start the simulator thread";
@@ -274,15 +274,15 @@ bool Simulator::start(const std::filesystem::path& root, std::string* error) {
 }
 
 std::string Simulator::command(const std::string& line) {
-    std::lock_guard lock(state_->lifecycle);
-    if (!state_->loop.running())
+    std::lock_guard lock(m_state->lifecycle);
+    if (!m_state->loop.running())
         return errorReply("simulator is not running");
-    return state_->loop.call([&] { return state_->execute(line); });
+    return m_state->loop.call([&] { return m_state->execute(line); });
 }
 
 void Simulator::stop() {
-    std::lock_guard lock(state_->lifecycle);
-    State& s = *state_;
+    std::lock_guard lock(m_state->lifecycle);
+    State& s = *m_state;
     if (!s.loop.running())
         return;
     s.loop.call([&s] {
@@ -297,29 +297,29 @@ void Simulator::stop() {
 }
 
 bool Simulator::running() const {
-    return state_->loop.running();
+    return m_state->loop.running();
 }
 
 std::filesystem::path Simulator::root() const {
-    return state_->root;
+    return m_state->root;
 }
 
 std::filesystem::path Simulator::controlPath() const {
-    return state_->root / "control";
+    return m_state->root / "control";
 }
 
 void Simulator::setLogSink(LogSink sink) {
-    std::lock_guard lock(state_->lifecycle);
-    state_->loop.call([&] {
-        state_->logSink = sink ? std::move(sink) : LogSink(writeToStandardError);
-        for (auto& entry : state_->models)
-            entry->exchange().logSink = state_->logSink;
+    std::lock_guard lock(m_state->lifecycle);
+    m_state->loop.call([&] {
+        m_state->logSink = sink ? std::move(sink) : LogSink(writeToStandardError);
+        for (auto& entry : m_state->models)
+            entry->exchange().logSink = m_state->logSink;
     });
 }
 
 void Simulator::setQuitHandler(std::function<void()> handler) {
-    std::lock_guard lock(state_->lifecycle);
-    state_->loop.call([&] { state_->quitHandler = std::move(handler); });
+    std::lock_guard lock(m_state->lifecycle);
+    m_state->loop.call([&] { m_state->quitHandler = std::move(handler); });
 }
 
 } // namespace tivrel::sim

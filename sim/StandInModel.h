@@ -20,7 +20,7 @@ class StandInModel : public SimModel {
 public:
     StandInModel(std::string name, std::vector<StandInPath> paths);
 
-    std::string name() const override { return name_; }
+    std::string name() const override { return m_name; }
     std::vector<std::string> paths() const override;
     std::unique_ptr<SimDevice> makeDevice(const std::string& path) override;
     std::optional<std::string> command(const std::string&,
@@ -31,8 +31,8 @@ public:
     std::vector<ListedIds> listedIds() const override;
 
 private:
-    std::string name_;
-    std::vector<StandInPath> paths_;
+    std::string m_name;
+    std::vector<StandInPath> m_paths;
 };
 
 // The built-in stand-ins: "keyboard" (cable, receiver), "pad" and "headset" (cable).

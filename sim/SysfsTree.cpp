@@ -61,18 +61,18 @@ std::string hidName(const UsbIdentity& identity) {
 
 } // namespace
 
-SysfsTree::SysfsTree(fs::path root) : root_(std::move(root)) {}
+SysfsTree::SysfsTree(fs::path root) : m_root(std::move(root)) {}
 
 fs::path SysfsTree::busDir() const {
-    return root_ / kBusPath;
+    return m_root / kBusPath;
 }
 
 fs::path SysfsTree::classDir() const {
-    return root_ / "sys/class/hidraw";
+    return m_root / "sys/class/hidraw";
 }
 
 fs::path SysfsTree::nodePath(int hidrawNumber) const {
-    return root_ / "dev" / ("hidraw" + std::to_string(hidrawNumber));
+    return m_root / "dev" / ("hidraw" + std::to_string(hidrawNumber));
 }
 
 fs::path SysfsTree::usbDeviceDir(int port) const {
@@ -81,12 +81,12 @@ fs::path SysfsTree::usbDeviceDir(int port) const {
 
 bool SysfsTree::prepare(std::string* error) {
     std::error_code ec;
-    if (fs::weakly_canonical(root_, ec) == fs::path("/")) {
+    if (fs::weakly_canonical(m_root, ec) == fs::path("/")) {
         if (error)
             *error = "refusing to use / as the simulated root";
         return false;
     }
-    fs::create_directories(root_, ec);
+    fs::create_directories(m_root, ec);
     // Leftovers of a run that did not end cleanly.
     fs::remove_all(busDir(), ec);
     for (int n = 0; n < kMaxHidraw; ++n) {
@@ -98,11 +98,11 @@ bool SysfsTree::prepare(std::string* error) {
     }
     fs::create_directories(classDir(), ec);
     fs::create_directories(busDir(), ec);
-    fs::create_directories(root_ / "dev", ec);
+    fs::create_directories(m_root / "dev", ec);
     if (!fs::is_directory(busDir()) || !fs::is_directory(classDir()) ||
-        !fs::is_directory(root_ / "dev")) {
+        !fs::is_directory(m_root / "dev")) {
         if (error)
-            *error = "cannot create the device tree under " + root_.string();
+            *error = "cannot create the device tree under " + m_root.string();
         return false;
     }
     return true;
@@ -114,7 +114,7 @@ void SysfsTree::cleanup() {
     // Only folders that are empty again go; anything else under the root stays.
     for (const char* dir : {"sys/devices/pci0000:00/0000:00:14.0", "sys/devices/pci0000:00",
                             "sys/devices", "sys/class/hidraw", "sys/class", "sys", "dev"})
-        fs::remove(root_ / dir, ec);
+        fs::remove(m_root / dir, ec);
 }
 
 int SysfsTree::lowestFreeHidraw() const {
@@ -155,10 +155,10 @@ bool SysfsTree::addHidInterface(int port, const UsbIdentity& identity, const Hid
                                 int hidDeviceNumber, int hidrawNumber, std::string* error) {
     const std::string usbName = "1-" + std::to_string(port);
     const std::string ifName = usbName + ":1." + std::to_string(info.number);
-    const std::string hidName_ = hidDirName(identity, hidDeviceNumber);
+    const std::string m_hidName = hidDirName(identity, hidDeviceNumber);
     const std::string hidrawName = "hidraw" + std::to_string(hidrawNumber);
     const fs::path ifDir = usbDeviceDir(port) / ifName;
-    const fs::path hidDir = ifDir / hidName_;
+    const fs::path hidDir = ifDir / m_hidName;
     const fs::path hidrawDir = hidDir / "hidraw" / hidrawName;
     std::error_code ec;
     fs::create_directories(hidrawDir, ec);
@@ -189,10 +189,10 @@ bool SysfsTree::addHidInterface(int port, const UsbIdentity& identity, const Hid
                   error);
     if (!written)
         return false;
-    fs::create_symlink("../../../" + hidName_, hidrawDir / "device", ec);
+    fs::create_symlink("../../../" + m_hidName, hidrawDir / "device", ec);
     if (!ec) {
         const fs::path target = fs::path("../../devices/pci0000:00") / kPciName / "usb1" / usbName /
-                                ifName / hidName_ / "hidraw" / hidrawName;
+                                ifName / m_hidName / "hidraw" / hidrawName;
         fs::create_symlink(target, classDir() / hidrawName, ec);
     }
     if (ec) {

@@ -21,7 +21,7 @@ public:
     // Removes the skeleton folders that are empty again.
     void cleanup();
 
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return m_root; }
     std::filesystem::path nodePath(int hidrawNumber) const;
 
     // The lowest hidraw number with neither a node nor a class entry.
@@ -29,7 +29,7 @@ public:
     // The lowest free root-hub port (1-based).
     int lowestFreePort() const;
     // HID device numbers grow for the whole run, as in the kernel.
-    int nextHidDeviceNumber() { return ++lastHidDevice_; }
+    int nextHidDeviceNumber() { return ++m_lastHidDevice; }
 
     std::filesystem::path usbDeviceDir(int port) const;
     bool addUsbDevice(int port, const UsbIdentity& identity, int interfaceCount,
@@ -43,8 +43,8 @@ private:
     std::filesystem::path busDir() const;
     std::filesystem::path classDir() const;
 
-    std::filesystem::path root_;
-    int lastHidDevice_ = 0;
+    std::filesystem::path m_root;
+    int m_lastHidDevice = 0;
 };
 
 } // namespace tivrel::sim

@@ -60,4 +60,8 @@ int connectUnixSocket(const std::string& path, int type) {
     return fd;
 }
 
+int acceptUnixClient(int listenFd) {
+    return ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+}
+
 } // namespace tivrel::sim

@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs the Debian packages the build, the program and the tests need; only those missing.
 set -eu
-PKGS="build-essential cmake ninja-build pkg-config clang-format
+PKGS="build-essential cmake ninja-build pkg-config clang-format ccache mold
 qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
 libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev
-dbus dbus-daemon fonts-noto-cjk xauth"
+dbus dbus-daemon fonts-noto-cjk xauth
+libglib2.0-dev gsettings-desktop-schemas libx11-dev"
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then

@@ -1,10 +1,12 @@
 #include "app/Application.h"
 
-#include "app/ControlRegistry.h"
+#include "app/Families.h"
+#include "ui/ControlRegistry.h"
 #include "app/PrivateFonts.h"
-#include "app/RegisteredMessages.h"
+#include "platform/RegisteredMessages.h"
 #include "app/SimulatedDevices.h"
 #include "app/SingleInstance.h"
+#include "app/UiScriptRunner.h"
 #include "platform/DebugLog.h"
 #include "platform/TerminationSignals.h"
 #include "ui/CMainWnd.h"
@@ -12,10 +14,12 @@
 #include "uikit/CResourceManager.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -32,6 +36,8 @@ int Application::Run() {
         return 1;
     if (m_options.debug)
         QLoggingCategory::setFilterRules(QStringLiteral("tivrel.debug=true"));
+    if (!m_options.uiScriptPath.isEmpty() && !LoadUiScript())
+        return 1;
 
     PrivateFonts fonts;
     fonts.Load(CPaintManagerUI::GetInstancePath());
@@ -42,6 +48,11 @@ int Application::Run() {
         // The running copy comes to the front when it gets the identity message.
         if (!tivrel::NotifyRunningInstance())
             TIVREL_DEBUG(QStringLiteral("another copy is running but did not answer"));
+        if (m_script) {
+            std::fprintf(stderr, "ui-script: error: another copy of the program is running; "
+                                 "no line was run\n");
+            return 1;
+        }
         return 0;
     }
 
@@ -63,6 +74,7 @@ void Application::InitResources() {
     CPaintManagerUI::SetResourceType(1);
     CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + QStringLiteral("skin/"));
     CResourceManager::GetInstance()->LoadResource(QStringLiteral("res.xml"));
+    RegisterFamilies();
     RegisterControlClasses(CControlFactory::GetInstance());
     tivrel::RegisterPeerMessages();
 }
@@ -88,9 +100,59 @@ int Application::RunMainWindow() {
         if (main->IsWindow())
             main->Close(IDOK);
     });
+    std::unique_ptr<UiScriptRunner> script;
+    if (m_script) {
+        const bool tray = m_options.tray;
+        UiScriptRunner::Hooks hooks;
+        hooks.ready = [main, tray] {
+            // The window comes to the front once the first pass has found the devices.
+            QWidget* hWnd = main->GetHWND();
+            return main->Scanner() && main->Scanner()->passCount() > 0 &&
+                   (tray || (hWnd && hWnd->isVisible()));
+        };
+        hooks.settled = [main] {
+            // The devices of that pass are read on their items' first timer.
+            if (!main->Scanner())
+                return true;
+            DeviceListController& devices = main->Devices();
+            for (int i = 0; i < devices.ItemCount(); ++i) {
+                CDeviceOptionUI* item = devices.Item(i);
+                if (item &&
+                    main->GetPaintManager()->HasTimer(item, CDeviceOptionUI::kTimerInitialRead))
+                    return false;
+            }
+            return true;
+        };
+        hooks.openMenu = [main] { main->OpenTrayMenu(); };
+        hooks.quit = [main] { main->OnMenuCommand(QStringLiteral("exit")); };
+        script = std::make_unique<UiScriptRunner>(std::move(*m_script), *window, hooks);
+        script->Start();
+    }
     const int code = CPaintManagerUI::MessageLoop();
+    const bool scriptFailed = script && script->Failed();
+    script.reset();
     window.reset();
-    return code;
+    return scriptFailed ? 1 : code;
+}
+
+bool Application::LoadUiScript() {
+    const QString path = m_options.uiScriptPath;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "ui-script: error: cannot read %s: %s\n", qPrintable(path),
+                     qPrintable(file.errorString()));
+        return false;
+    }
+    tivrel::uiscript::Script script =
+        tivrel::uiscript::ParseScript(QString::fromUtf8(file.readAll()));
+    if (!script.ok()) {
+        // Nothing runs: a script that is wrong further down would stop half-way.
+        std::fprintf(stderr, "ui-script:%d: error: %s\n", script.errorLine,
+                     qPrintable(script.error));
+        return false;
+    }
+    m_script = std::move(script.steps);
+    return true;
 }
 
 void Application::ScheduleScreenshot(CWindowWnd& window) {

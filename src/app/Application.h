@@ -4,8 +4,12 @@
 // classes, the main window and its message loop, then an orderly teardown.
 
 #include "app/CommandLine.h"
+#include "app/UiScript.h"
 
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 class QApplication;
 
@@ -23,7 +27,10 @@ private:
     void InitResources();
     int RunMainWindow();
     void ScheduleScreenshot(class CWindowWnd& window);
+    // Reads and checks the --ui-script file; false (with the line that is wrong) if it is bad.
+    bool LoadUiScript();
 
     QApplication& m_app;
     CommandLine m_options;
+    std::optional<std::vector<tivrel::uiscript::Step>> m_script;
 };

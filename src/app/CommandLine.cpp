@@ -20,7 +20,14 @@ CommandLine CommandLine::Parse(const QStringList& arguments) {
     const QCommandLineOption tray(
         QStringLiteral("tray"),
         QStringLiteral("Start in the tray (for autostart): the window opens from the tray icon."));
-    parser.addOptions({screenshot, simulate, debug, tray});
+    const QCommandLineOption uiScript(
+        QStringLiteral("ui-script"),
+        QStringLiteral("After the first device scan, act out the lines of <file> on the "
+                       "windows (click, type, drag, screenshot, quit, ...; see README), each "
+                       "answered on standard error. A failed line ends the program with "
+                       "status 1."),
+        QStringLiteral("file"));
+    parser.addOptions({screenshot, simulate, debug, tray, uiScript});
 
     CommandLine line;
     if (!parser.parse(arguments)) {
@@ -33,6 +40,7 @@ CommandLine CommandLine::Parse(const QStringList& arguments) {
         line.helpShown = true;
     }
     line.screenshotPath = parser.value(screenshot);
+    line.uiScriptPath = parser.value(uiScript);
     line.simulate = parser.isSet(simulate);
     line.debug = parser.isSet(debug);
     line.tray = parser.isSet(tray);

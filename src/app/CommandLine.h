@@ -7,6 +7,7 @@
 
 struct CommandLine {
     QString screenshotPath; // --screenshot PATH: save the main window as PNG, then quit
+    QString uiScriptPath;   // --ui-script FILE: act out FILE's lines on the windows
     bool simulate = false;  // --simulate: run with simulated devices
     bool debug = false;     // --debug: write the diagnostic lines
     bool tray = false;      // --tray: stay in the tray until the user opens the window

@@ -49,7 +49,7 @@ constexpr Plan kReadData     {CMD_READ_DATA,       kRead,  kCommandLock,  kNorma
 constexpr Plan kWriteData    {CMD_WRITE_DATA,      kWrite, kCommandLock,  kNormal, k16, 0};
 constexpr Plan kReadKeys     {CMD_READ_KEYS,       kRead,  kCommandLock,  kNormal, k16, 0};
 constexpr Plan kWriteKeys    {CMD_WRITE_KEYS,      kWrite, kCommandLock,  kNormal, k16, 0};
-constexpr Plan kWriteKeys2   {CMD_WRITE_KEYS_2,    kWrite, kCommandLock,  kNormal, k16, 0};
+constexpr Plan kWriteSecondKeys  {CMD_WRITE_KEYS_2,    kWrite, kCommandLock,  kNormal, k16, 0};
 constexpr Plan kReadKeyMap   {CMD_READ_KEY_MAP,    kRead,  kCommandLock,  kNormal, k16, 0};
 constexpr Plan kReadColors   {CMD_READ_COLORS,     kRead,  kCommandLock,  kNormal, k16, 0};
 constexpr Plan kWriteColors  {CMD_WRITE_COLORS,    kWrite, kLightingLock, kNormal, k16, 0};
@@ -79,53 +79,53 @@ ChannelResult StatusResult(const CommandPacket& reply) {
 // Counts an exchange as under way for the lifetime of the scope.
 class BusyScope {
 public:
-    explicit BusyScope(std::atomic<int>& count) : count_(count) { count_.fetch_add(1); }
-    ~BusyScope() { count_.fetch_sub(1); }
+    explicit BusyScope(std::atomic<int>& count) : m_count(count) { m_count.fetch_add(1); }
+    ~BusyScope() { m_count.fetch_sub(1); }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
-    std::atomic<int>& count_;
+    std::atomic<int>& m_count;
 };
 
 } // namespace
 
 CommandChannel::CommandChannel()
-    : sleep_([](DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
+    : m_sleep([](DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
 
 CommandChannel::~CommandChannel() {
     Shutdown();
     // An exchange that was aborted leaves the device before the interfaces go away.
-    std::lock_guard wait(transferLock_);
+    std::lock_guard wait(m_transferLock);
 }
 
 void CommandChannel::Shutdown() {
-    open_.store(false);
+    m_open.store(false);
     // Not under the transfer lock: closing is what ends a read another thread waits in.
-    cable_.Close();
-    receiver_.Close();
+    m_cable.Close();
+    m_receiver.Close();
 }
 
 bool CommandChannel::SetBlockLength(unsigned length) {
     if (length > kMaxBlockLength)
         return false;
-    blockLength_.store(static_cast<WORD>(length));
+    m_blockLength.store(static_cast<WORD>(length));
     return true;
 }
 
 void CommandChannel::SelectInterface(int pathKind) {
     const bool receiver = pathKind == kReceiverPathKind;
-    chunkSize_.store(receiver ? kReceiverChunkSize : kCableChunkSize);
-    receiverPath_.store(receiver);
+    m_chunkSize.store(receiver ? kReceiverChunkSize : kCableChunkSize);
+    m_receiverPath.store(receiver);
 }
 
 void CommandChannel::SetSleepFunction(SleepFunction sleep) {
-    sleep_ = std::move(sleep);
+    m_sleep = std::move(sleep);
 }
 
 void CommandChannel::Pause(DWORD milliseconds) {
-    if (sleep_)
-        sleep_(milliseconds);
+    if (m_sleep)
+        m_sleep(milliseconds);
 }
 
 // --- One packet ------------------------------------------------------------------------
@@ -142,10 +142,10 @@ ChannelResult CommandChannel::TransactFast(std::span<const BYTE> request, std::s
 
 ChannelResult CommandChannel::Exchange(std::span<const BYTE> request, std::span<BYTE> reply,
                                        DWORD* bytesRead, bool fast) {
-    BusyScope busy(busyCount_);
+    BusyScope busy(m_busyCount);
     if (bytesRead)
         *bytesRead = 0;
-    if (!open_.load())
+    if (!m_open.load())
         return CH_FAIL;
 
     CommandPacket packet = CommandPacket::FromBytes(request);
@@ -158,11 +158,11 @@ ChannelResult CommandChannel::Exchange(std::span<const BYTE> request, std::span<
     {
         // Held over the write and the reads together, so that a reply is always read by
         // the exchange that asked for it, even with a colour stream running beside.
-        std::lock_guard transfer(transferLock_);
-        if (!open_.load())
+        std::lock_guard transfer(m_transferLock);
+        if (!m_open.load())
             return CH_FAIL;
-        const bool receiver = receiverPath_.load();
-        HidDevice& device = receiver ? receiver_ : cable_;
+        const bool receiver = m_receiverPath.load();
+        HidDevice& device = receiver ? m_receiver : m_cable;
         const DWORD timeout = fast ? (receiver ? kReceiverFastTimeoutMs : kCableFastTimeoutMs)
                                    : (receiver ? kReceiverTimeoutMs : kCableTimeoutMs);
         if (receiver && !fast) {
@@ -208,7 +208,7 @@ ChannelResult CommandChannel::SinglePacket(CommandPacket& packet, CommandPacket&
     packet.UpdateChecksum();
     ChannelResult result;
     {
-        std::lock_guard lock(commandLock_);
+        std::lock_guard lock(m_commandLock);
         result = Transact(packet.Bytes(), reply.Bytes());
     }
     return result == CH_OK ? StatusResult(reply) : result;
@@ -248,7 +248,7 @@ ChannelResult CommandChannel::ReadStatus(std::span<BYTE> status, WORD address) {
 }
 
 bool CommandChannel::LinkQuery() {
-    if (!receiverPath_.load())
+    if (!m_receiverPath.load())
         return true;
     CommandPacket packet = CommandPacket::Make(CMD_LINK_QUERY);
     CommandPacket reply;
@@ -266,10 +266,10 @@ ChannelResult CommandChannel::TransferChunk(const TransferPlan& plan, const Comm
             TIVREL_DEBUG(QStringLiteral("放弃灯光数据"));
             return CH_OK;
         }
-        std::lock_guard lock(lightingLock_);
+        std::lock_guard lock(m_lightingLock);
         return TransactFast(packet.Bytes(), reply.Bytes());
     }
-    std::lock_guard lock(plan.guard == Guard::Lighting ? lightingLock_ : commandLock_);
+    std::lock_guard lock(plan.guard == Guard::Lighting ? m_lightingLock : m_commandLock);
     return Transact(packet.Bytes(), reply.Bytes());
 }
 
@@ -344,8 +344,8 @@ ChannelResult CommandChannel::WriteKeys(std::span<const BYTE> table, int bank) {
     return WriteKeyTable(kWriteKeys, table, bank);
 }
 
-ChannelResult CommandChannel::WriteKeys2(std::span<const BYTE> table, int bank) {
-    return WriteKeyTable(kWriteKeys2, table, bank);
+ChannelResult CommandChannel::WriteSecondKeys(std::span<const BYTE> table, int bank) {
+    return WriteKeyTable(kWriteSecondKeys, table, bank);
 }
 
 ChannelResult CommandChannel::ReadKeyMap(std::span<BYTE> map) {

@@ -31,35 +31,35 @@ public:
     // Key-table length of CMD_READ_KEYS / CMD_WRITE_KEYS / CMD_WRITE_KEYS_2 (a third of
     // it for CMD_READ_KEY_MAP). Above 512 is refused and the old length stays.
     bool SetBlockLength(unsigned length);
-    WORD BlockLength() const { return blockLength_.load(); }
+    WORD BlockLength() const { return m_blockLength.load(); }
 
     // 2 selects the receiver path (24-byte chunks), anything else the cable (56).
     void SelectInterface(int pathKind);
-    bool IsReceiverPath() const { return receiverPath_.load(); }
-    BYTE ChunkSize() const { return chunkSize_.load(); }
+    bool IsReceiverPath() const { return m_receiverPath.load(); }
+    BYTE ChunkSize() const { return m_chunkSize.load(); }
 
     // Set by the device list once the current path's interface is open.
-    void SetOpen(bool open) { open_.store(open); }
-    bool IsOpen() const { return open_.load(); }
+    void SetOpen(bool open) { m_open.store(open); }
+    bool IsOpen() const { return m_open.load(); }
 
     // True while any exchange is under way.
-    bool IsBusy() const { return busyCount_.load() > 0; }
+    bool IsBusy() const { return m_busyCount.load() > 0; }
 
     // Set while the main window drives the lighting directly; the preview thread idles.
-    void SetPreviewPaused(bool paused) { previewPaused_.store(paused); }
-    bool IsPreviewPaused() const { return previewPaused_.load(); }
+    void SetPreviewPaused(bool paused) { m_previewPaused.store(paused); }
+    bool IsPreviewPaused() const { return m_previewPaused.load(); }
 
     // Clears open and closes both interfaces, which ends an exchange waiting on the device
     // at once. Owners call it before they join the threads that use the channel; the
     // destructor calls it too.
     void Shutdown();
 
-    HidDevice& CableInterface() { return cable_; }
-    HidDevice& ReceiverInterface() { return receiver_; }
+    HidDevice& CableInterface() { return m_cable; }
+    HidDevice& ReceiverInterface() { return m_receiver; }
 
     // Held around each exchange's device traffic; the device list holds it while it
     // closes and reopens the interfaces. Taken after the command or lighting lock.
-    std::recursive_mutex& TransferLock() { return transferLock_; }
+    std::recursive_mutex& TransferLock() { return m_transferLock; }
 
     void SetSleepFunction(SleepFunction sleep);
 
@@ -81,7 +81,7 @@ public:
     ChannelResult WriteData(std::span<const BYTE> data, WORD address); // CMD_WRITE_DATA
     ChannelResult ReadKeys(std::span<BYTE> table);                     // CMD_READ_KEYS
     ChannelResult WriteKeys(std::span<const BYTE> table, int bank);    // CMD_WRITE_KEYS
-    ChannelResult WriteKeys2(std::span<const BYTE> table, int bank);   // CMD_WRITE_KEYS_2
+    ChannelResult WriteSecondKeys(std::span<const BYTE> table, int bank);   // CMD_WRITE_KEYS_2
     ChannelResult ReadKeyMap(std::span<BYTE> map);                     // CMD_READ_KEY_MAP
     ChannelResult ReadColors(std::span<BYTE> colors, DWORD bank, DWORD bankSize); // CMD_READ_COLORS
     ChannelResult WriteColors(std::span<const BYTE> colors, DWORD bank,
@@ -114,18 +114,18 @@ private:
     ChannelResult WriteKeyTable(const TransferPlan& plan, std::span<const BYTE> table, int bank);
     void Pause(DWORD milliseconds);
 
-    std::atomic<WORD> blockLength_{protocol::kMaxBlockLength};
-    std::atomic<int> busyCount_{0};
-    std::atomic<bool> open_{false};
-    std::atomic<bool> previewPaused_{false};
-    HidDevice cable_;
-    HidDevice receiver_;
-    std::recursive_mutex transferLock_;
-    std::mutex commandLock_;
-    std::mutex lightingLock_;
-    std::atomic<bool> receiverPath_{false};
-    std::atomic<BYTE> chunkSize_{protocol::kReceiverChunkSize};
-    SleepFunction sleep_;
+    std::atomic<WORD> m_blockLength{protocol::kMaxBlockLength};
+    std::atomic<int> m_busyCount{0};
+    std::atomic<bool> m_open{false};
+    std::atomic<bool> m_previewPaused{false};
+    HidDevice m_cable;
+    HidDevice m_receiver;
+    std::recursive_mutex m_transferLock;
+    std::mutex m_commandLock;
+    std::mutex m_lightingLock;
+    std::atomic<bool> m_receiverPath{false};
+    std::atomic<BYTE> m_chunkSize{protocol::kReceiverChunkSize};
+    SleepFunction m_sleep;
 };
 
 } // namespace tivrel

@@ -20,6 +20,7 @@
 // A row claimed just before stop may never have been reported: a restarted
 // scanner needs a fresh catalogue.
 
+#include "platform/MessageNumbers.h"
 #include "device/HidrawWatch.h"
 #include "device/RuntimeCatalog.h"
 #include "device/StopEvent.h"
@@ -39,8 +40,8 @@ class HidDevice;
 
 namespace tivrel {
 
-inline constexpr UINT kScannerArrivalMessage = 3090; // wParam run-time row, lParam 0
-inline constexpr UINT kScannerRemovalMessage = 3091; // wParam run-time row, lParam 0
+inline constexpr UINT kScannerArrivalMessage = kMsgDeviceArrival; // wParam run-time row
+inline constexpr UINT kScannerRemovalMessage = kMsgDeviceRemoval; // wParam run-time row
 
 struct DeviceScannerMessages {
     UINT arrival = kScannerArrivalMessage;

@@ -27,7 +27,9 @@ DeviceMemoryImage::Result DeviceMemoryImage::Build(const std::vector<EventList>&
     const int total = RequiredSize(lists);
     const int limit = capacity == kUnlimited ? kMaxImageSize : std::min(capacity, kMaxImageSize);
     if (total > limit) {
-        result.overflow = (total - limit) / 4 + 1;
+        // The number of events to remove, so that "Remove %d actions" is true.
+        constexpr int kEventBytes = static_cast<int>(sizeof(DeviceEvent));
+        result.overflow = (total - limit + kEventBytes - 1) / kEventBytes;
         return result;
     }
     QByteArray& bytes = result.bytes;

@@ -6,8 +6,8 @@
 
 #include "device/DeviceCatalog.h"
 #include "device/HidDevice.h"
-#include "mouse/IUiPoster.h"
-#include "mouse/WorkerThread.h"
+#include "pages/IUiPoster.h"
+#include "pages/WorkerThread.h"
 
 #include <QString>
 

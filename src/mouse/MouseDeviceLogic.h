@@ -8,13 +8,13 @@
 
 #include "device/CommandChannel.h"
 #include "device/DeviceCatalog.h"
-#include "device/LightEffectEngine.h"
+#include "lighting/LightEffectEngine.h"
 #include "mouse/EventReaderThread.h"
 #include "mouse/IMousePageView.h"
-#include "mouse/IUiPoster.h"
-#include "mouse/MousePreviewEffects.h"
+#include "pages/IUiPoster.h"
+#include "lighting/MousePreviewEffects.h"
 #include "mouse/MouseProtocol.h"
-#include "mouse/PreviewThread.h"
+#include "pages/PreviewThread.h"
 #include "profile/CMouseProfiledata.h"
 
 #include <QString>

@@ -235,6 +235,11 @@ void MousePerformancePanel::OnEditConfirmed(int n) {
         return;
     const int v = StageValueFromEdit(n);
     StageRefresh(n, v);
+    // Return and then leaving the field confirm the same value: it is sent once.
+    const std::vector<DpiStage> stages = m_profile.GetDpiStages();
+    const auto i = static_cast<std::size_t>(n);
+    if (i < stages.size() && stages[i].dpiX == v && stages[i].dpiY == v)
+        return;
     SetStageDpi(n, v);
 }
 

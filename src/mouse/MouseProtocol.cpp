@@ -43,14 +43,7 @@ int MacroImageSize(const MacroStore& store, const QList<int>& positions) {
 
 LightParams ParamsOf(const LightInfo& info, const LightParams& base) {
     LightParams p = base;
-    p.mode = info.selectItem;
-    p.brightness = info.light;
-    p.speed = info.speed;
-    p.direction = info.fx;
-    p.colourful = info.multiColor;
-    p.red = info.red;
-    p.green = info.green;
-    p.blue = info.blue;
+    static_cast<LightSetting&>(p) = info;
     return p;
 }
 
@@ -129,15 +122,16 @@ int MouseProtocol::ReadKeyTable() {
 
 int MouseProtocol::ReadPerformanceBlock(int* profileIndex) {
     m_channel.SetPreviewPaused(false);
+    // A read that reaches no mouse changes nothing: a block of zeros would be saved.
+    if (!m_channel.IsOpen())
+        return 0;
     std::array<BYTE, sizeof(PerformanceBlock)> raw{};
     BYTE index = static_cast<BYTE>(m_profileIndex);
-    if (m_channel.IsOpen()) {
-        if (!Gate() || m_channel.ReadData(std::span<BYTE>(&index, 1), 0) != CH_OK)
-            return 0;
-        const auto address = static_cast<WORD>(index * kPerformanceBlockStride);
-        if (!Gate() || m_channel.ReadData(raw, address) != CH_OK)
-            return 0;
-    }
+    if (!Gate() || m_channel.ReadData(std::span<BYTE>(&index, 1), 0) != CH_OK)
+        return 0;
+    const auto address = static_cast<WORD>(index * kPerformanceBlockStride);
+    if (!Gate() || m_channel.ReadData(raw, address) != CH_OK)
+        return 0;
     PerformanceBlock block;
     std::memcpy(static_cast<void*>(&block), raw.data(), sizeof(block));
     block.profileIndex = index;
@@ -146,6 +140,7 @@ int MouseProtocol::ReadPerformanceBlock(int* profileIndex) {
         *profileIndex = index;
     block.modeCode = ModeIndexOfCode(m_modeCodes, block.modeCode);
     block.reserved9 = 0;
+    KeepFieldsInRange(block);
     m_block = block;
 
     LightParams params = m_engine.GetLightParams(); // the direction stays the profile's
@@ -161,17 +156,39 @@ int MouseProtocol::ReadPerformanceBlock(int* profileIndex) {
 
     m_profile.SetActiveStage(block.activeStage);
     LightInfo light = m_profile.GetLightInfo();
-    light.selectItem = params.mode;
-    light.light = params.brightness;
-    light.speed = params.speed;
-    light.multiColor = params.colourful;
-    light.red = params.red;
-    light.green = params.green;
-    light.blue = params.blue;
+    // The direction stays the profile's.
+    const BYTE direction = light.direction;
+    static_cast<LightSetting&>(light) = params;
+    light.direction = direction;
     m_profile.SetLightInfo(light);
     m_profile.Save();
     m_view.SetLightingAvailable(block.lightingAvailable != 0);
     return 1;
+}
+
+// A value the mouse reports outside its field's range is the mouse's fault; the
+// profile's value stands instead, so it is never saved nor written back.
+void MouseProtocol::KeepFieldsInRange(PerformanceBlock& block) {
+    const LightInfo light = m_profile.GetLightInfo();
+    auto keep = [](BYTE& field, int max, BYTE fallback, const char* name) {
+        if (field <= max)
+            return;
+        TIVREL_DEBUG(QStringLiteral("mouse sent %1 %2 (0-%3 allowed); the profile's %4 stays")
+                         .arg(QLatin1String(name))
+                         .arg(field)
+                         .arg(max)
+                         .arg(fallback));
+        field = fallback;
+    };
+    const int modes = m_modeCodes.isEmpty() ? 255 : static_cast<int>(m_modeCodes.size()) - 1;
+    keep(block.modeCode, modes, light.mode, "lighting mode");
+    keep(block.brightness, lighttables::kLevelCount - 1, light.brightness, "brightness");
+    keep(block.invertedSpeed, kMaxLightSpeed,
+         static_cast<BYTE>(kMaxLightSpeed - std::min(light.speed, kMaxLightSpeed)), "speed");
+    keep(block.multiColor, 1, light.colourful, "colour cycling");
+    keep(block.activeStage, PerformanceBlock::kStageCount - 1,
+         static_cast<BYTE>(m_profile.GetActiveStage()), "active stage");
+    keep(block.lightingAvailable, 1, m_block.lightingAvailable, "lighting flag");
 }
 
 PerformanceSource MouseProtocol::ProfileSource() {

@@ -8,7 +8,7 @@
 // nothing but link queries. All operations run on the user-interface thread.
 
 #include "device/CommandChannel.h"
-#include "device/LightEffectEngine.h"
+#include "lighting/LightEffectEngine.h"
 #include "mouse/IMousePageView.h"
 #include "mouse/PerformanceBlock.h"
 #include "mouse/UiKeyMap.h"
@@ -100,6 +100,7 @@ private:
     int MacroCount() const;
     bool RefreshInfo();
     PerformanceSource ProfileSource();
+    void KeepFieldsInRange(PerformanceBlock& block);
 
     tivrel::CommandChannel& m_channel;
     CMouseProfiledata& m_profile;

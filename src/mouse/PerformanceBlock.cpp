@@ -20,12 +20,12 @@ PerformanceBlock BuildPerformanceBlock(const PerformanceSource& source,
     PerformanceBlock b;
     const LightInfo& l = source.light;
     b.profileIndex = 0;
-    b.modeCode = ModeCodeOfIndex(modeCodes, l.selectItem);
-    b.brightness = l.light;
+    b.modeCode = ModeCodeOfIndex(modeCodes, l.mode);
+    b.brightness = l.brightness;
     // A speed beyond the scale would wrap on the wire; it is sent as the fastest.
     b.invertedSpeed = static_cast<BYTE>(kMaxLightSpeed - std::min(l.speed, kMaxLightSpeed));
-    b.direction = l.fx;
-    b.multiColor = l.multiColor;
+    b.direction = l.direction;
+    b.multiColor = l.colourful;
     b.red = l.red;
     b.green = l.green;
     b.blue = l.blue;

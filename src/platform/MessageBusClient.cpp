@@ -8,12 +8,12 @@
 namespace tivrel {
 
 MessageBusClient::MessageBusClient(QDBusConnection connection, int timeoutMs)
-    : connection_(std::move(connection)), timeoutMs_(timeoutMs) {}
+    : m_connection(std::move(connection)), m_timeoutMs(timeoutMs) {}
 
 bool MessageBusClient::isServiceRunning(const QString& service) const {
-    if (!connection_.isConnected() || connection_.interface() == nullptr)
+    if (!m_connection.isConnected() || m_connection.interface() == nullptr)
         return false;
-    return connection_.interface()->isServiceRegistered(service).value();
+    return m_connection.interface()->isServiceRegistered(service).value();
 }
 
 BusCallResult MessageBusClient::postMessage(const QString& service, const QString& name,
@@ -37,7 +37,7 @@ BusCallResult MessageBusClient::copyData(const QString& service, quint64 kind,
 BusCallResult MessageBusClient::call(const QString& service, const QString& method,
                                      const QList<QVariant>& args) const {
     BusCallResult result;
-    if (!connection_.isConnected()) {
+    if (!m_connection.isConnected()) {
         result.errorName = QStringLiteral("org.freedesktop.DBus.Error.NoServer");
         result.errorText = QStringLiteral("no session bus");
         return result;
@@ -45,7 +45,7 @@ BusCallResult MessageBusClient::call(const QString& service, const QString& meth
     QDBusMessage request = QDBusMessage::createMethodCall(service, busObjectPath(service),
                                                           busInterface(service), method);
     request.setArguments(args);
-    const QDBusMessage reply = connection_.call(request, QDBus::Block, timeoutMs_);
+    const QDBusMessage reply = m_connection.call(request, QDBus::Block, m_timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         result.errorName = reply.errorName();
         result.errorText = reply.errorMessage();

@@ -25,7 +25,7 @@ public:
     explicit MessageBusClient(QDBusConnection connection = QDBusConnection::sessionBus(),
                               int timeoutMs = kDefaultTimeoutMs);
 
-    bool isConnected() const { return connection_.isConnected(); }
+    bool isConnected() const { return m_connection.isConnected(); }
     // Whether some process owns the service name (the peer is running).
     bool isServiceRunning(const QString& service) const;
 
@@ -37,8 +37,8 @@ private:
     BusCallResult call(const QString& service, const QString& method,
                        const QList<QVariant>& args) const;
 
-    QDBusConnection connection_;
-    int timeoutMs_;
+    QDBusConnection m_connection;
+    int m_timeoutMs;
 };
 
 } // namespace tivrel

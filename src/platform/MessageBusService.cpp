@@ -60,58 +60,58 @@ void replyVerdict(const QDBusMessage& message, const QDBusConnection& connection
 
 MessageBusService::MessageBusService(const MessageBusPolicy& policy, QString serviceName,
                                      QDBusConnection connection, QObject* parent)
-    : QDBusVirtualObject(parent), policy_(policy), serviceName_(std::move(serviceName)),
-      connection_(std::move(connection)) {}
+    : QDBusVirtualObject(parent), m_policy(policy), m_serviceName(std::move(serviceName)),
+      m_connection(std::move(connection)) {}
 
 MessageBusService::~MessageBusService() {
     stop();
 }
 
 bool MessageBusService::start() {
-    if (running_)
+    if (m_running)
         return true;
-    if (!connection_.isConnected()) {
-        warnAloneOnce(connection_.lastError().isValid() ? connection_.lastError().message()
+    if (!m_connection.isConnected()) {
+        warnAloneOnce(m_connection.lastError().isValid() ? m_connection.lastError().message()
                                                         : QStringLiteral("no session bus"));
         return false;
     }
-    objectRegistered_ = connection_.registerVirtualObject(objectPath(), this);
-    if (!objectRegistered_) {
+    m_objectRegistered = m_connection.registerVirtualObject(objectPath(), this);
+    if (!m_objectRegistered) {
         warnAloneOnce(QStringLiteral("cannot export %1").arg(objectPath()));
         return false;
     }
-    if (!connection_.registerService(serviceName_)) {
-        connection_.unregisterObject(objectPath());
-        objectRegistered_ = false;
-        warnAloneOnce(QStringLiteral("%1 is owned by another process").arg(serviceName_));
+    if (!m_connection.registerService(m_serviceName)) {
+        m_connection.unregisterObject(objectPath());
+        m_objectRegistered = false;
+        warnAloneOnce(QStringLiteral("%1 is owned by another process").arg(m_serviceName));
         return false;
     }
-    running_ = true;
+    m_running = true;
     return true;
 }
 
 void MessageBusService::stop() {
-    if (running_)
-        connection_.unregisterService(serviceName_);
-    if (objectRegistered_)
-        connection_.unregisterObject(objectPath());
-    running_ = false;
-    objectRegistered_ = false;
+    if (m_running)
+        m_connection.unregisterService(m_serviceName);
+    if (m_objectRegistered)
+        m_connection.unregisterObject(objectPath());
+    m_running = false;
+    m_objectRegistered = false;
 }
 
 bool MessageBusService::broadcast(const QString& name, WPARAM wParam, LPARAM lParam) {
-    if (!running_)
+    if (!m_running)
         return false;
     QDBusMessage signal =
-        QDBusMessage::createSignal(objectPath(), busInterface(serviceName_), kBusSignalBroadcast);
+        QDBusMessage::createSignal(objectPath(), busInterface(m_serviceName), kBusSignalBroadcast);
     signal << name << static_cast<uint>(wParam) << static_cast<qlonglong>(lParam);
-    return connection_.send(signal);
+    return m_connection.send(signal);
 }
 
 QString MessageBusService::introspect(const QString& path) const {
     if (path != objectPath())
         return {};
-    return kIntrospection.arg(busInterface(serviceName_));
+    return kIntrospection.arg(busInterface(m_serviceName));
 }
 
 bool MessageBusService::handleMessage(const QDBusMessage& message,
@@ -119,7 +119,7 @@ bool MessageBusService::handleMessage(const QDBusMessage& message,
     if (message.type() != QDBusMessage::MethodCallMessage || message.path() != objectPath())
         return false;
     // Callers may leave the interface out; any other interface is not ours to answer.
-    if (!message.interface().isEmpty() && message.interface() != busInterface(serviceName_))
+    if (!message.interface().isEmpty() && message.interface() != busInterface(m_serviceName))
         return false;
     if (message.member() == kBusMethodPostMessage) {
         handlePostMessage(message, connection);
@@ -147,7 +147,7 @@ void MessageBusService::handlePostMessage(const QDBusMessage& message,
     const auto lParam = static_cast<LPARAM>(args.at(2).toLongLong());
 
     const QByteArray utf8 = name.toUtf8();
-    const BusAdmission admission = policy_.admitMessage(std::string_view(utf8.data(), utf8.size()));
+    const BusAdmission admission = m_policy.admitMessage(std::string_view(utf8.data(), utf8.size()));
     TIVREL_DEBUG(QStringLiteral("bus PostMessage %1 %2 %3 from %4: verdict %5")
                      .arg(name)
                      .arg(wParam)
@@ -159,8 +159,8 @@ void MessageBusService::handlePostMessage(const QDBusMessage& message,
         QMetaObject::invokeMethod(
             this,
             [this, number, wParam, lParam] {
-                if (deliverMessage_)
-                    deliverMessage_(number, wParam, lParam);
+                if (m_deliverMessage)
+                    m_deliverMessage(number, wParam, lParam);
             },
             Qt::QueuedConnection);
     }
@@ -179,7 +179,7 @@ void MessageBusService::handleCopyData(const QDBusMessage& message,
     const quint64 kind = args.at(0).toULongLong();
     const QByteArray data = args.at(1).toByteArray();
 
-    const BusAdmission admission = policy_.admitCopyData(kind, data.size());
+    const BusAdmission admission = m_policy.admitCopyData(kind, data.size());
     TIVREL_DEBUG(QStringLiteral("bus CopyData kind %1, %2 bytes from %3: verdict %4")
                      .arg(kind)
                      .arg(data.size())
@@ -189,8 +189,8 @@ void MessageBusService::handleCopyData(const QDBusMessage& message,
         QMetaObject::invokeMethod(
             this,
             [this, kind, data] {
-                if (deliverCopyData_)
-                    deliverCopyData_(kind, data);
+                if (m_deliverCopyData)
+                    m_deliverCopyData(kind, data);
             },
             Qt::QueuedConnection);
     }

@@ -27,17 +27,17 @@ public:
     ~MessageBusService() override;
 
     // Set before start().
-    void setMessageDelivery(MessageDelivery delivery) { deliverMessage_ = std::move(delivery); }
-    void setCopyDataDelivery(CopyDataDelivery delivery) { deliverCopyData_ = std::move(delivery); }
+    void setMessageDelivery(MessageDelivery delivery) { m_deliverMessage = std::move(delivery); }
+    void setCopyDataDelivery(CopyDataDelivery delivery) { m_deliverCopyData = std::move(delivery); }
 
     // Exports the object and claims the service name. False without a session bus or when
     // another process owns the name; the program then works alone (one warning per process).
     bool start();
     void stop();
-    bool isRunning() const { return running_; }
+    bool isRunning() const { return m_running; }
 
-    const QString& serviceName() const { return serviceName_; }
-    QString objectPath() const { return busObjectPath(serviceName_); }
+    const QString& serviceName() const { return m_serviceName; }
+    QString objectPath() const { return busObjectPath(m_serviceName); }
 
     // Sends the Broadcast signal; false when the service is not running.
     bool broadcast(const QString& name, WPARAM wParam, LPARAM lParam);
@@ -49,13 +49,13 @@ private:
     void handlePostMessage(const QDBusMessage& message, const QDBusConnection& connection);
     void handleCopyData(const QDBusMessage& message, const QDBusConnection& connection);
 
-    const MessageBusPolicy& policy_;
-    QString serviceName_;
-    QDBusConnection connection_;
-    bool objectRegistered_ = false;
-    bool running_ = false;
-    MessageDelivery deliverMessage_;
-    CopyDataDelivery deliverCopyData_;
+    const MessageBusPolicy& m_policy;
+    QString m_serviceName;
+    QDBusConnection m_connection;
+    bool m_objectRegistered = false;
+    bool m_running = false;
+    MessageDelivery m_deliverMessage;
+    CopyDataDelivery m_deliverCopyData;
 };
 
 } // namespace tivrel

@@ -72,7 +72,7 @@ public:
     std::vector<LedEffectStep> LoadCustomEffectSteps(int position);
     // The same at the position "SelectItem" of the cached light info.
     std::vector<LedEffectStep> LoadCustomEffectSteps() {
-        return LoadCustomEffectSteps(m_lightInfo.selectItem);
+        return LoadCustomEffectSteps(m_lightInfo.mode);
     }
     const std::vector<LedEffectStep>& EffectSteps() const { return m_effectSteps; }
 

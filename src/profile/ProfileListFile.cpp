@@ -62,9 +62,11 @@ QList<ProfileListEntry> ProfileListFile::Load() {
 
 int ProfileListFile::Selected() const {
     const Json::Value list = ReadJsonFile(Path());
-    const int count = static_cast<int>(JsonCount(JsonAt(list, "profilelist")));
-    const int selected = static_cast<int>(JsonUInt(JsonAt(list, "profileselect")));
-    return selected < count ? selected : 0;
+    const auto count = static_cast<std::int64_t>(JsonCount(JsonAt(list, "profilelist")));
+    // The whole number as written: a negative or over-long one must not wrap into range.
+    const Json::Value& value = JsonAt(list, "profileselect");
+    const std::int64_t selected = value.isInt64() ? value.asInt64() : 0;
+    return selected >= 0 && selected < count ? static_cast<int>(selected) : 0;
 }
 
 QString ProfileListFile::Select(int i) {

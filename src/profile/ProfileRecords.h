@@ -45,16 +45,24 @@ struct KeyListEntry {
 };
 static_assert(sizeof(KeyListEntry) == 12);
 
-// A profile's lighting ("LightInfo"). Travels as four 32-bit words.
-struct LightInfo {
-    BYTE selectItem = 0; // effect index
-    BYTE light = 0;      // brightness
+// The lighting setting that every lighting record starts with: the profile's
+// lighting, one light's own setting, a custom effect's step and the effect
+// engine's parameters.
+struct LightSetting {
+    BYTE mode = 0;       // effect index
+    BYTE brightness = 0; // level 0-4
     BYTE speed = 0;      // 0-4
-    BYTE fx = 0;         // direction
-    BYTE multiColor = 0; // colour cycling
+    BYTE direction = 0;
+    BYTE colourful = 0; // colour cycling
     BYTE red = 0;
     BYTE green = 0;
     BYTE blue = 0;
+    friend bool operator==(const LightSetting&, const LightSetting&) = default;
+};
+static_assert(sizeof(LightSetting) == 8);
+
+// A profile's lighting ("LightInfo"). Travels as four 32-bit words.
+struct LightInfo : LightSetting {
     BYTE unused8[3] = {0, 0, 0};
     BYTE zzccLedMode = 0;
     BYTE customGroup = 0;
@@ -93,15 +101,7 @@ static_assert(sizeof(AudioLightInfo) == 9);
 using AudioLightRecord = AudioLightInfo;
 
 // One light's own setting ("LightList" entry).
-struct LedSettingRecord {
-    BYTE mode = 0;
-    BYTE brightness = 0;
-    BYTE speed = 0;
-    BYTE direction = 0;
-    BYTE multiColor = 0;
-    BYTE red = 0;
-    BYTE green = 0;
-    BYTE blue = 0;
+struct LedSettingRecord : LightSetting {
     BYTE zero[2] = {0, 0};
     BYTE present = 0; // 1 for an object in the list, 0 for a null entry
     friend bool operator==(const LedSettingRecord&, const LedSettingRecord&) = default;
@@ -109,15 +109,7 @@ struct LedSettingRecord {
 static_assert(sizeof(LedSettingRecord) == 11);
 
 // One step of a custom light effect ("LEDEffectList" entry).
-struct LedEffectStep {
-    BYTE mode = 0;
-    BYTE brightness = 0;
-    BYTE speed = 0;
-    BYTE direction = 0;
-    BYTE multiColor = 0;
-    BYTE red = 0;
-    BYTE green = 0;
-    BYTE blue = 0;
+struct LedEffectStep : LightSetting {
     BYTE unused8[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     DWORD time = 0;  // milliseconds the step stays
     DWORD cycle = 0; // "Cyle"

@@ -1,5 +1,6 @@
 #include "ui/CDeviceOptionUI.h"
 
+#include "pages/DeviceFamily.h"
 #include "platform/DebugLog.h"
 #include "uikit/CPaintManagerUI.h"
 
@@ -13,14 +14,9 @@ struct IconSet {
     const char* prefix;
 };
 
-// First match wins; a mouse pad of another variant keeps its images.
+// Kinds without a family of their own; families bring their icons.
 constexpr IconSet kIconSets[] = {
-    {DEVICE_KIND_KEYBOARD, -1, "kb_device_"},
-    {DEVICE_KIND_MOUSE, -1, "ms_device_"},
-    {DEVICE_KIND_MOUSE_PAD, 0, "hard_mp_device_"},
-    {DEVICE_KIND_MOUSE_PAD, 1, "soft_mp_device_"},
     {4, -1, "hd_device_"},
-    {DEVICE_KIND_HEADSET, -1, "hd_device_"},
     {5, -1, "hub_device_"},
 };
 constexpr const char* kUnknownPrefix = "unknow_device_";
@@ -67,15 +63,25 @@ void CDeviceOptionUI::SetDeviceType(DeviceKind kind, int variant) {
     m_variant = variant;
     const char* prefix = kUnknownPrefix;
     bool known = false;
+    const DeviceFamily* family = kind == FamilyKind(kind) ? FindDeviceFamily(kind) : nullptr;
+    if (family) {
+        for (const FamilyIcon& icon : family->icons) {
+            if (icon.variant < 0 || icon.variant == variant) {
+                prefix = icon.prefix;
+                known = true;
+                break;
+            }
+        }
+        // A family without an icon for this variant keeps the item's images.
+        if (!known)
+            return;
+    }
     for (const IconSet& set : kIconSets) {
-        if (set.kind == kind && (set.variant < 0 || set.variant == variant)) {
+        if (!known && set.kind == kind && (set.variant < 0 || set.variant == variant)) {
             prefix = set.prefix;
             known = true;
-            break;
         }
     }
-    if (!known && kind == DEVICE_KIND_MOUSE_PAD)
-        return;
     m_images = {IconName(prefix, "synchro_selected.png"), IconName(prefix, "synchro_normal.png"),
                 IconName(prefix, "selected.png"), IconName(prefix, "normal.png")};
     UpdateIcons();
@@ -142,12 +148,6 @@ void CDeviceOptionUI::DoTimer(UINT id) {
     case kTimerResync:
         m_page->OnResync();
         break;
-    case kTimer1003:
-        m_page->OnTimer1003();
-        break;
-    case kTimer1004:
-        m_page->OnTimer1004();
-        break;
     case kTimerPollStatus:
         OnPollStatus();
         break;
@@ -205,17 +205,15 @@ void CDeviceOptionUI::OnLinkCheck() {
     if (m_page->IsReceiverPath()) {
         const bool up = m_page->IsLinkUp();
         if (up && !IsVisible()) {
-            TIVREL_DEBUG(QStringLiteral("2.4gcesvdfherhue  12312423 123342341"));
+            TIVREL_DEBUG(QStringLiteral("receiver: the device is in reach again"));
             SendShow(true);
             if (m_page && m_page->StatusPoll())
                 m_page->PollStatus();
         } else if (!up && IsVisible()) {
-            TIVREL_DEBUG(QStringLiteral("2.4gcesvdfherhue"));
+            TIVREL_DEBUG(QStringLiteral("receiver: the device is out of reach"));
             SendShow(false);
         }
         if (m_page && m_page->IsReceiverPath())
             StartTimer(kTimerLinkCheck, kLinkRetryPeriod);
-    } else if (m_page->Channel().IsOpen()) {
-        TIVREL_DEBUG(QStringLiteral("2.4gcesvdfherhue  12312423"));
     }
 }

@@ -5,7 +5,8 @@
 // frames, status poll, link checks on the receiver). Shows and hides go through
 // the main window (message 3331) so that the list's selection stays whole.
 
-#include "device/CRuvidiDUZDevice.h"
+#include "platform/MessageNumbers.h"
+#include "pages/DevicePage.h"
 #include "uikit/CHorizontalLayoutUI.h"
 #include "uikit/COptionUI.h"
 
@@ -18,15 +19,13 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
     Q_OBJECT
 public:
     // Item timers.
-    static constexpr UINT kTimerLightFrame = CRuvidiDUZDevice::kTimerLightFrame;
-    static constexpr UINT kTimerInitialRead = CRuvidiDUZDevice::kTimerInitialRead;
-    static constexpr UINT kTimerResync = CRuvidiDUZDevice::kTimerResync;
-    static constexpr UINT kTimer1003 = CRuvidiDUZDevice::kTimer1003;
-    static constexpr UINT kTimer1004 = CRuvidiDUZDevice::kTimer1004;
-    static constexpr UINT kTimerPollStatus = CRuvidiDUZDevice::kTimerPollStatus;
-    static constexpr UINT kTimerLinkCheck = CRuvidiDUZDevice::kTimerLinkCheck;
+    static constexpr UINT kTimerLightFrame = DevicePage::kTimerLightFrame;
+    static constexpr UINT kTimerInitialRead = DevicePage::kTimerInitialRead;
+    static constexpr UINT kTimerResync = DevicePage::kTimerResync;
+    static constexpr UINT kTimerPollStatus = DevicePage::kTimerPollStatus;
+    static constexpr UINT kTimerLinkCheck = DevicePage::kTimerLinkCheck;
 
-    static constexpr UINT kShowItemMessage = 3331; // wParam family index, lParam 1 show / 0 hide
+    static constexpr UINT kShowItemMessage = tivrel::kMsgShowDeviceItem; // wParam family index, lParam 1 show / 0 hide
     static constexpr int kLinkMissWrap = 20;
     static constexpr UINT kFirstFrameDelay = 30;
     static constexpr UINT kCableFrameDelay = 10;
@@ -47,8 +46,8 @@ public:
     QString GetClass() const override { return QStringLiteral("DeviceOption"); }
 
     void SetHost(HostSend send) { m_send = std::move(send); }
-    void SetPage(CRuvidiDUZDevice* page) { m_page = page; }
-    CRuvidiDUZDevice* Page() const { return m_page; }
+    void SetPage(DevicePage* page) { m_page = page; }
+    DevicePage* Page() const { return m_page; }
 
     COptionUI* SynchroOption();
     COptionUI* SelectOption();
@@ -90,7 +89,7 @@ private:
     CControlUI* FindChild(const QString& name) const;
 
     HostSend m_send;
-    QPointer<CRuvidiDUZDevice> m_page;
+    QPointer<DevicePage> m_page;
     QPointer<COptionUI> m_synchro;
     QPointer<COptionUI> m_select;
     QPointer<CControlUI> m_nameLabel;

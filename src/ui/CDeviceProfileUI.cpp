@@ -1,6 +1,7 @@
 #include "ui/CDeviceProfileUI.h"
 
-#include "mouse/CHalvexMouseDevice.h"
+#include "pages/DeviceFamily.h"
+#include "pages/DevicePage.h"
 #include "platform/DebugLog.h"
 #include "profile/JsonFile.h"
 #include "profile/ProfileListFile.h"
@@ -10,7 +11,7 @@
 #include "uikit/CEditUI.h"
 #include "uikit/COptionUI.h"
 #include "uikit/CWindowWnd.h"
-#include "windows/CMsgWnd.h"
+#include "dialogs/CMsgWnd.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,8 +31,7 @@ constexpr std::array<const char*, CDeviceProfileUI::kFunctionTabCount> kTabNames
 constexpr unsigned Tab(int n) {
     return 1u << (n - 1);
 }
-constexpr unsigned kKeys = Tab(2), kMacros = Tab(3), kSystem = Tab(4), kCursor = Tab(5),
-                   kVoice = Tab(6), kMagic = Tab(7), kVirtual = Tab(8);
+constexpr unsigned kKeys = Tab(2), kMacros = Tab(3), kSystem = Tab(4), kCursor = Tab(5);
 
 // Tabs a device kind lacks, and tabs only that kind has; the others keep the layout's
 // state. A tab the device lacks is hidden as well, so that no dead tab is shown.
@@ -40,13 +40,10 @@ struct KindTabsRow {
     unsigned disabled;
     unsigned enabled;
 };
+// Kinds without a family of their own; families bring their tabs.
 constexpr std::array kKindTabs = {
-    KindTabsRow{1, kCursor, 0},
-    KindTabsRow{2, 0, 0},
-    KindTabsRow{3, kCursor | kMacros | kSystem | kKeys, 0},
     KindTabsRow{4, kCursor | kMacros | kKeys, 0},
     KindTabsRow{5, kCursor | kMacros | kSystem | kKeys, 0},
-    KindTabsRow{7, kCursor | kMacros | kSystem | kKeys, kVoice | kMagic | kVirtual},
 };
 
 // The spread button's arrow points where the panel goes when clicked.
@@ -117,8 +114,8 @@ void CDeviceProfileUI::Setup(DeviceKind kind, const QString& deviceFolder,
     LoadList();
     SelectFunctionTab(1);
     for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto* mouse = dynamic_cast<CHalvexMouseDevice*>(w)) {
-            mouse->SetCurrentProfileId(m_selectedId);
+        if (auto* page = dynamic_cast<DevicePage*>(w)) {
+            page->SetCurrentProfileId(m_selectedId);
             break;
         }
     }
@@ -136,7 +133,10 @@ void CDeviceProfileUI::SetDeviceKind(DeviceKind kind) {
 }
 
 void CDeviceProfileUI::ApplyKindTabs() {
-    for (const KindTabsRow& row : kKindTabs) {
+    std::vector<KindTabsRow> rows(kKindTabs.begin(), kKindTabs.end());
+    for (const DeviceFamily* family : DeviceFamilies())
+        rows.push_back({family->kind, family->tabs.disabled, family->tabs.enabled});
+    for (const KindTabsRow& row : rows) {
         if (row.kind != m_kind)
             continue;
         for (int n = 1; n <= kFunctionTabCount; ++n) {

@@ -10,6 +10,7 @@
 // default the program's message box.
 
 #include "device/DeviceCatalog.h"
+#include "pages/IProfilePanel.h"
 #include "uikit/CVerticalLayoutUI.h"
 
 #include <QPointer>
@@ -24,7 +25,7 @@ class CComboUI;
 class CEditUI;
 class COptionUI;
 
-class CDeviceProfileUI : public CVerticalLayoutUI {
+class CDeviceProfileUI : public CVerticalLayoutUI, public IProfilePanel {
     Q_OBJECT
 public:
     static constexpr int kFunctionTabCount = 9;
@@ -60,7 +61,7 @@ public:
 
     // What a device page does when it builds its panels: kind, folders, LoadList,
     // function tab 1, and, on a mouse page, the page takes the selected profile.
-    void Setup(DeviceKind kind, const QString& deviceFolder, const QString& factoryPath);
+    void Setup(DeviceKind kind, const QString& deviceFolder, const QString& factoryPath) override;
 
     // deviceFolder ends with '/' (one is added otherwise).
     void SetFolders(const QString& deviceFolder, const QString& factoryProfilePath);
@@ -84,7 +85,7 @@ public:
     // identifier that is not a plain file name.
     QString ProfilePath(int index) const;
     // "profileUUID" of the selected profile.
-    QString SelectedId() const { return m_selectedId; }
+    QString SelectedId() const override { return m_selectedId; }
     // The names the drop-down list shows, in order.
     QStringList ProfileNames() const;
 

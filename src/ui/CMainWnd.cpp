@@ -9,8 +9,8 @@
 #include "ui/MainWndRoutes.h"
 #include "uikit/CContainerUI.h"
 #include "uikit/CResourceManager.h"
-#include "windows/CAboutWnd.h"
-#include "windows/CMsgWnd.h"
+#include "dialogs/CAboutWnd.h"
+#include "dialogs/CMsgWnd.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -175,6 +175,16 @@ LRESULT CMainWnd::SendFromScanner(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // --- Notifications ------------------------------------------------------------------------------
 
+// Controls of a family's page are answered by the family's own rows.
+void CMainWnd::RouteToSelectedPage(TNotifyUI& msg, const QString& name) {
+    DevicePage* page = SelectedPage();
+    const DeviceFamily* family = page ? FindDeviceFamily(page->FamilyKindOfPage()) : nullptr;
+    int index = 0;
+    const PageRoute* route = family ? FindPageRoute(*family, msg.sType, name, &index) : nullptr;
+    if (route)
+        route->handler(*page, msg, index, PageRouteContext{GetHWND(), GetPaintManager()});
+}
+
 void CMainWnd::Notify(TNotifyUI& msg) {
     const QString name = msg.pSender ? msg.pSender->GetName() : QString();
     if (msg.sType != DUI_MSGTYPE_TIMER) {
@@ -187,6 +197,8 @@ void CMainWnd::Notify(TNotifyUI& msg) {
         int index = 0;
         if (const NotifyRoute* route = FindNotifyRoute(msg.sType, name, &index))
             route->handler(*this, msg, index);
+        else
+            RouteToSelectedPage(msg, name);
     }
     if (msg.sType == QLatin1String("click_wpremove") || msg.sType == QLatin1String("click_wpedit"))
         return;
@@ -217,7 +229,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     return 0;
 }
 
-CRuvidiDUZDevice* CMainWnd::SelectedPage() const {
+DevicePage* CMainWnd::SelectedPage() const {
     return m_devices ? m_devices->SelectedPage() : nullptr;
 }
 
@@ -262,9 +274,9 @@ void CMainWnd::UpdateNoDeviceNotice() {
 void CMainWnd::MarkPagesShown(bool shown) {
     if (!m_devices)
         return;
-    for (CRuvidiDUZDevice* page : m_devices->Pages(DeviceListController::Mice))
+    for (DevicePage* page : m_devices->Pages(DeviceListController::Mice))
         page->SetLightPreview(shown);
-    for (CRuvidiDUZDevice* page : m_devices->Pages(DeviceListController::Keyboards))
+    for (DevicePage* page : m_devices->Pages(DeviceListController::Keyboards))
         page->SetLightPreview(shown);
 }
 
@@ -272,7 +284,7 @@ void CMainWnd::BringToFront() {
     UpdateNoDeviceNotice();
     MarkPagesShown(true);
     if (m_devices) {
-        for (CRuvidiDUZDevice* page : m_devices->AllPages())
+        for (DevicePage* page : m_devices->AllPages())
             page->SetStatusPollPaused(false);
     }
     SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -326,6 +338,48 @@ void CMainWnd::OnCloseButton() {
     }
     ShowWindow(false);
     MarkPagesShown(false);
+}
+
+LRESULT CMainWnd::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+    if (lParam != kCloseByWindowManager)
+        return WindowImplBase::OnClose(uMsg, wParam, lParam, bHandled);
+    OnCloseButton();
+    bHandled = true;
+    return 0;
+}
+
+void CMainWnd::OnActivated(bool active) {
+    m_active = active;
+    if (m_devices) {
+        for (DevicePage* page : m_devices->AllPages())
+            page->SetWindowActive(active);
+    }
+}
+
+void CMainWnd::OnPointerInside(bool inside) {
+    if (m_devices) {
+        for (DevicePage* page : m_devices->AllPages())
+            page->SetPointerInside(inside);
+    }
+}
+
+void CMainWnd::ForwardInstallerReport(WPARAM wParam, LPARAM lParam) {
+    // The settings window is still to come; until then nobody waits for the report.
+    (void)wParam;
+    (void)lParam;
+}
+
+void CMainWnd::OnDpiChanged(int dpi, const QRect* rect) {
+    m_pm.SetDPI(dpi);
+    m_pm.ResetDPIAssets();
+    if (QWidget* hWnd = GetHWND()) {
+        if (rect && rect->isValid())
+            hWnd->setGeometry(*rect);
+        CenterWindow();
+    }
+    if (CControlUI* root = m_pm.GetRoot())
+        root->update();
+    TIVREL_DEBUG(QStringLiteral("界面 DPI 发生变化"));
 }
 
 void CMainWnd::CloseAuxiliaryWindows() {
@@ -391,7 +445,7 @@ void CMainWnd::OnLanguageMessage(int index) {
     if (!m_language.Apply(index))
         return;
     if (m_devices) {
-        for (CRuvidiDUZDevice* page : m_devices->AllPages())
+        for (DevicePage* page : m_devices->AllPages())
             page->RetranslateText();
     }
 }
@@ -399,7 +453,7 @@ void CMainWnd::OnLanguageMessage(int index) {
 void CMainWnd::ApplyLightControl(bool on) {
     if (!m_devices)
         return;
-    for (CRuvidiDUZDevice* page : m_devices->AllPages())
+    for (DevicePage* page : m_devices->AllPages())
         page->SetHostLightingControl(on);
 }
 
@@ -420,11 +474,11 @@ void CMainWnd::OnLightControlSwitch(WPARAM wParam, LPARAM lParam) {
     if (lParam == 0) {
         m_lightControl = false;
         if (status)
-            status->SetText(QStringLiteral("不控制灯光"));
+            status->SetText(CResourceManager::GetInstance()->GetText(QStringLiteral("light_control_off")));
     } else if (lParam == 1) {
         m_lightControl = true;
         if (status)
-            status->SetText(QStringLiteral("控制灯光"));
+            status->SetText(CResourceManager::GetInstance()->GetText(QStringLiteral("light_control_on")));
     } else {
         return;
     }
@@ -459,7 +513,7 @@ void CMainWnd::OnCopyData(quint64 kind, const QByteArray& data) {
         std::array<int, 6> values{};
         std::memcpy(values.data(), data.constData(),
                     std::min<std::size_t>(static_cast<std::size_t>(data.size()), sizeof(values)));
-        const QList<CRuvidiDUZDevice*> keyboards =
+        const QList<DevicePage*> keyboards =
             m_devices->Pages(DeviceListController::Keyboards);
         if (!keyboards.isEmpty())
             keyboards.first()->SetColourSyncValues(values);
@@ -487,13 +541,9 @@ void CMainWnd::StopWorkers() {
         return;
     m_workersStopped = true;
     // Every worker waits on its stop event; none is ever killed.
-    for (int slot = 0; slot < kWorkerSlots; ++slot) {
-        if (slot == kScannerSlot && m_scanner) {
-            m_scanner->stop();
-            TIVREL_DEBUG(QStringLiteral("所有对象处于激发状态\n"));
-        } else {
-            TIVREL_DEBUG(QStringLiteral("错误\n%1").arg(slot));
-        }
+    if (m_scanner) {
+        m_scanner->stop();
+        TIVREL_DEBUG(QStringLiteral("所有对象处于激发状态\n"));
     }
     m_scanner.reset();
     // The pages end their readers, preview and poll threads as they go.

@@ -6,7 +6,7 @@
 // through the tables of MainWndRoutes. It also owns the tray icon and menu,
 // the language, the window size and DPI, and the orderly shutdown.
 
-#include "app/RegisteredMessages.h"
+#include "platform/RegisteredMessages.h"
 #include "device/DeviceScanner.h"
 #include "device/RuntimeCatalog.h"
 #include "platform/MessageBusService.h"
@@ -61,7 +61,7 @@ public:
     DeviceListController& Devices() { return *m_devices; }
     tivrel::RuntimeCatalog& Catalog() { return m_catalog; }
     // The page of the selected, visible list item; nullptr when there is none.
-    CRuvidiDUZDevice* SelectedPage() const;
+    DevicePage* SelectedPage() const;
     LanguageController& Language() { return m_language; }
     tivrel::DeviceMessageGate& MessageGate() { return m_gate; }
     tivrel::MessageBusService& MessageBus() { return m_bus; }
@@ -74,6 +74,14 @@ public:
     void ToggleFromTray(); // left click on the tray icon
     void OpenTrayMenu();   // timer 1032
     void OnCloseButton();  // "closebtn": to the tray
+    // Every page hears whether the window is active and whether the pointer is over it.
+    void OnActivated(bool active);
+    void OnPointerInside(bool inside);
+    bool IsActiveWindow() const { return m_active; }
+    // Installer progress goes to the settings window while it is open.
+    void ForwardInstallerReport(WPARAM wParam, LPARAM lParam);
+    // The window moved to a screen of another density; rect is the suggested geometry.
+    void OnDpiChanged(int dpi, const QRect* rect);
     void CloseAuxiliaryWindows();
     void OnMenuCommand(const QString& item);
     void OpenAboutWindow();
@@ -108,8 +116,12 @@ public:
 
 protected:
     LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+    // The window manager's close (Alt+F4, the title bar) does what "closebtn" does.
+    LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
 private:
+    bool m_active = false;
+    void RouteToSelectedPage(TNotifyUI& msg, const QString& name);
     void StartScanner();
     void StopWorkers();
     LRESULT SendFromScanner(UINT message, WPARAM wParam, LPARAM lParam);

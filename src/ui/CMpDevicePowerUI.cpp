@@ -3,12 +3,13 @@
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CProgressUI.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
 struct ChargingLook {
-    const char* image;
+    const char* image; // nullptr: the battery's level picture
     bool progressOnReceiver;
 };
 
@@ -16,8 +17,14 @@ struct ChargingLook {
 constexpr std::array<ChargingLook, 3> kChargingLooks = {{
     {"file='power/powered.png'", true},
     {"file='power/powering.png'", false},
-    {"file='power/power.png'", true},
+    {nullptr, true},
 }};
+
+// On battery the picture shows the level: nearly empty below 10 %, then a bar per quarter.
+QString LevelImage(int level) {
+    const int bars = level < 10 ? 0 : std::min(4, 1 + (level - 10) / 25);
+    return QStringLiteral("file='power/power_%1.png'").arg(bars);
+}
 
 struct PhoneLook {
     const char* tip;
@@ -46,7 +53,7 @@ void CMpDevicePowerUI::ShowPowerStatus(const std::array<BYTE, kStatusSize>& stat
     const bool onReceiver = status[3] == 1;
     auto* progress = dynamic_cast<CProgressUI*>(Child("device_Power_progress"));
     if (progress)
-        progress->SetValue(100 - level);
+        progress->SetValue(std::clamp(level, 0, 100));
     if (CControlUI* value = Child("device_power_value"))
         value->SetText(QStringLiteral("%1%").arg(level));
     if (m_kind == DEVICE_KIND_MOUSE || m_kind == DEVICE_KIND_KEYBOARD) {
@@ -58,7 +65,7 @@ void CMpDevicePowerUI::ShowPowerStatus(const std::array<BYTE, kStatusSize>& stat
         if (progress)
             progress->SetVisible(look.progressOnReceiver || !onReceiver);
         if (CControlUI* icon = Child("device_power_status"))
-            icon->SetBkImage(QString::fromLatin1(look.image));
+            icon->SetBkImage(look.image ? QString::fromLatin1(look.image) : LevelImage(level));
     }
     if (m_kind == DEVICE_KIND_MOUSE_PAD) {
         const PhoneLook& look =

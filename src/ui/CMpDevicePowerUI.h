@@ -4,7 +4,7 @@
 // charging state, the receiver mark and, for the mouse pad, the phone on its
 // charger. Pages feed it the first bytes of their status block.
 
-#include "device/CRuvidiDUZDevice.h"
+#include "pages/DevicePage.h"
 #include "uikit/CHorizontalLayoutUI.h"
 
 class CMpDevicePowerUI : public CHorizontalLayoutUI, public IDevicePowerDisplay {

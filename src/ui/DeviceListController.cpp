@@ -1,6 +1,6 @@
 #include "ui/DeviceListController.h"
 
-#include "mouse/CHalvexMouseDevice.h"
+#include "pages/DevicePage.h"
 #include "platform/DebugLog.h"
 #include "uikit/CDialogBuilder.h"
 #include "uikit/CPaintManagerUI.h"
@@ -34,15 +34,12 @@ void DebugByKind(DeviceKind kind, const char* keyboard, const char* mouse, const
 }
 
 // The event side of the families that have one.
-bool OpenEventChannel(CRuvidiDUZDevice* page, DeviceKind kind, const QString& path) {
-    if (auto* mouse = dynamic_cast<CHalvexMouseDevice*>(page))
-        return mouse->OpenEventInterface(kind, path);
-    return false;
+bool OpenEventChannel(DevicePage* page, DeviceKind kind, const QString& path) {
+    return page->OpenEventInterface(kind, path);
 }
 
-void CloseEventChannel(CRuvidiDUZDevice* page, DeviceKind kind) {
-    if (auto* mouse = dynamic_cast<CHalvexMouseDevice*>(page))
-        mouse->CloseEventInterface(kind);
+void CloseEventChannel(DevicePage* page, DeviceKind kind) {
+    page->CloseEventInterface(kind);
 }
 
 } // namespace
@@ -119,7 +116,7 @@ bool DeviceListController::BuildFamilyPage(int row, int variant) {
     auto* item = dynamic_cast<CDeviceOptionUI*>(
         itemBuilder.Create(QString::fromLatin1(preset.itemLayoutFile), {}, m_callback, &m_pm));
     CDialogBuilder pageBuilder;
-    auto* page = dynamic_cast<CRuvidiDUZDevice*>(
+    auto* page = dynamic_cast<DevicePage*>(
         pageBuilder.Create(QString::fromLatin1(pagePreset.pageLayoutFile), {}, m_callback, &m_pm));
     if (!power || !item || !page) {
         TIVREL_DEBUG(QStringLiteral("device family %1 has no page: %2")
@@ -140,8 +137,7 @@ bool DeviceListController::BuildFamilyPage(int row, int variant) {
     page->SetLightCount(pagePreset.lightCount);
     page->SetFamilyIndex(presetIndex);
     page->SetStatusPoll(pagePreset.statusPoll != 0);
-    if (auto* mouse = dynamic_cast<CHalvexMouseDevice*>(page))
-        mouse->SetMouseValue(pagePreset.mouseValue);
+    page->SetLogoRecord(pagePreset.mouseValue);
     page->SetConfigBaseName(m_configBaseName);
     page->SetDeviceFolderName(QString::fromLatin1(preset.itemName));
     page->SetLightConfigBaseName(QString::fromLatin1(pagePreset.lightConfigBaseName));
@@ -174,7 +170,7 @@ bool DeviceListController::BuildFamilyPage(int row, int variant) {
 
 void DeviceListController::RemoveFamilyPages() {
     for (auto& list : m_pages) {
-        for (const QPointer<CRuvidiDUZDevice>& page : list) {
+        for (const QPointer<DevicePage>& page : list) {
             if (!page)
                 continue;
             if (auto* item = dynamic_cast<CDeviceOptionUI*>(page->ListItem()))
@@ -185,7 +181,7 @@ void DeviceListController::RemoveFamilyPages() {
     }
     // Page destructors join the pages' own workers.
     for (auto& list : m_pages) {
-        for (const QPointer<CRuvidiDUZDevice>& page : list) {
+        for (const QPointer<DevicePage>& page : list) {
             if (!page)
                 continue;
             CControlUI* item = page->ListItem();
@@ -250,48 +246,48 @@ int DeviceListController::SelectedItemIndex() const {
     return -1;
 }
 
-CRuvidiDUZDevice* DeviceListController::SelectedPage() const {
+DevicePage* DeviceListController::SelectedPage() const {
     CDeviceOptionUI* item = Item(SelectedItemIndex());
     return item ? item->Page() : nullptr;
 }
 
-QList<CRuvidiDUZDevice*> DeviceListController::Pages(PageList list) const {
-    QList<CRuvidiDUZDevice*> pages;
+QList<DevicePage*> DeviceListController::Pages(PageList list) const {
+    QList<DevicePage*> pages;
     if (list < 0 || list >= PageListCount)
         return pages;
-    for (const QPointer<CRuvidiDUZDevice>& page : m_pages[list]) {
+    for (const QPointer<DevicePage>& page : m_pages[list]) {
         if (page)
             pages.append(page);
     }
     return pages;
 }
 
-QList<CRuvidiDUZDevice*> DeviceListController::AllPages() const {
-    QList<CRuvidiDUZDevice*> pages;
+QList<DevicePage*> DeviceListController::AllPages() const {
+    QList<DevicePage*> pages;
     for (int list = 0; list < PageListCount; ++list)
         pages += Pages(static_cast<PageList>(list));
     return pages;
 }
 
-CRuvidiDUZDevice* DeviceListController::PageBoundTo(int row) const {
+DevicePage* DeviceListController::PageBoundTo(int row) const {
     if (row < 0 || row >= kDeviceCatalogRowCount)
         return nullptr;
     const DeviceCatalogEntry& wanted = m_catalog.data().rows[static_cast<std::size_t>(row)];
-    for (CRuvidiDUZDevice* page : AllPages()) {
+    for (DevicePage* page : AllPages()) {
         if (CatalogRowsEqual(page->CatalogRow(), wanted))
             return page;
     }
     return nullptr;
 }
 
-CRuvidiDUZDevice* DeviceListController::PageForRow(int row) const {
+DevicePage* DeviceListController::PageForRow(int row) const {
     const DeviceCatalogEntry& entry = m_catalog.data().rows[static_cast<std::size_t>(row)];
     if (IsReceiverKind(entry.kind) && entry.hasPartner)
         return PageBoundTo(entry.partner);
     return PageBoundTo(row);
 }
 
-CDeviceOptionUI* DeviceListController::ItemOfPage(const CRuvidiDUZDevice* page) const {
+CDeviceOptionUI* DeviceListController::ItemOfPage(const DevicePage* page) const {
     return page ? dynamic_cast<CDeviceOptionUI*>(page->ListItem()) : nullptr;
 }
 
@@ -328,10 +324,11 @@ void DeviceListController::OnCommandArrived(int row) {
             SwitchPath(row);
         return;
     }
-    CRuvidiDUZDevice* page = PageForRow(row);
+    DevicePage* page = PageForRow(row);
     if (!page)
         return;
     tivrel::CommandChannel& channel = page->Channel();
+    bool opened = false;
     if (!channel.IsOpen()) {
         const std::lock_guard lock(channel.TransferLock());
         HidDevice& hid = receiver ? channel.ReceiverInterface() : channel.CableInterface();
@@ -341,8 +338,12 @@ void DeviceListController::OnCommandArrived(int row) {
             channel.SelectInterface(receiver ? kPathKindReceiver : kPathKindCable);
             const int bound = receiver && entry.hasPartner ? entry.partner : row;
             page->BindCatalogRow(table[static_cast<std::size_t>(bound)]);
+            opened = true;
         }
     }
+    if (opened)
+        OpenPresentEventRows(page);
+    ShowNoDeviceTexts();
     CDeviceOptionUI* item = ItemOfPage(page);
     if (!item)
         return;
@@ -353,12 +354,28 @@ void DeviceListController::OnCommandArrived(int row) {
     item->StartTimer(CDeviceOptionUI::kTimerInitialRead, kInitialReadDelay);
 }
 
+// A node lists its event collection before its command collection, so the event
+// row arrives, and waits, before the page's command channel is open.
+void DeviceListController::OpenPresentEventRows(DevicePage* page) {
+    const DeviceCatalogTable table = m_catalog.snapshot();
+    const DeviceCatalogEntry& bound = page->CatalogRow();
+    for (const DeviceCatalogEntry& e : table) {
+        if (e.role != ROLE_EVENT || e.present == 0 || e.devicePath.isEmpty())
+            continue;
+        const DeviceCatalogEntry& match =
+            IsReceiverKind(e.kind) && e.hasPartner ? table[e.partner] : e;
+        if (match.vendorId == bound.vendorId && match.productId == bound.productId &&
+            match.kind == bound.kind)
+            OpenEventChannel(page, e.kind, e.devicePath);
+    }
+}
+
 void DeviceListController::OnEventArrived(int row) {
     const DeviceCatalogTable table = m_catalog.snapshot();
     const DeviceCatalogEntry& entry = table[static_cast<std::size_t>(row)];
     const DeviceCatalogEntry& match =
         IsReceiverKind(entry.kind) && entry.hasPartner ? table[entry.partner] : entry;
-    for (CRuvidiDUZDevice* page : Pages(ListOfKind(entry.kind))) {
+    for (DevicePage* page : Pages(ListOfKind(entry.kind))) {
         const DeviceCatalogEntry& bound = page->CatalogRow();
         if (bound.vendorId == match.vendorId && bound.productId == match.productId &&
             bound.kind == match.kind && page->Channel().IsOpen()) {
@@ -366,6 +383,7 @@ void DeviceListController::OnEventArrived(int row) {
             return;
         }
     }
+    TIVREL_DEBUG(QStringLiteral("event row %1 waits for its command channel").arg(row));
 }
 
 void DeviceListController::OnDeviceLost(int row) {
@@ -391,7 +409,7 @@ void DeviceListController::OnCommandLost(int row) {
             SwitchPath(row);
         return;
     }
-    CRuvidiDUZDevice* page = PageForRow(row);
+    DevicePage* page = PageForRow(row);
     if (!page)
         return;
     {
@@ -403,6 +421,7 @@ void DeviceListController::OnCommandLost(int row) {
     }
     if (CDeviceOptionUI* item = ItemOfPage(page))
         HideAndReselect(ItemList()->GetItemIndex(item));
+    ShowNoDeviceTexts();
 }
 
 void DeviceListController::OnEventLost(int row) {
@@ -410,7 +429,7 @@ void DeviceListController::OnEventLost(int row) {
     const DeviceCatalogEntry& match = IsReceiverKind(entry.kind) && entry.hasPartner
                                           ? m_catalog.data().rows[entry.partner]
                                           : entry;
-    for (CRuvidiDUZDevice* page : Pages(ListOfKind(entry.kind))) {
+    for (DevicePage* page : Pages(ListOfKind(entry.kind))) {
         const DeviceCatalogEntry& bound = page->CatalogRow();
         if (bound.vendorId == match.vendorId && bound.productId == match.productId &&
             bound.kind == match.kind) {
@@ -419,7 +438,7 @@ void DeviceListController::OnEventLost(int row) {
     }
 }
 
-bool DeviceListController::WaitForLink(CRuvidiDUZDevice* page) {
+bool DeviceListController::WaitForLink(DevicePage* page) {
     for (int attempt = 1; attempt <= kLinkQueryAttempts; ++attempt) {
         if (page->Channel().LinkQuery())
             return true;
@@ -436,7 +455,7 @@ bool DeviceListController::WaitForLink(CRuvidiDUZDevice* page) {
 void DeviceListController::SwitchPath(int row) {
     const DeviceCatalogTable table = m_catalog.snapshot();
     const DeviceCatalogEntry& entry = table[static_cast<std::size_t>(row)];
-    CRuvidiDUZDevice* page = PageBoundTo(row);
+    DevicePage* page = PageBoundTo(row);
     if (!page && entry.hasPartner)
         page = PageBoundTo(entry.partner);
     if (!page)
@@ -466,7 +485,7 @@ void DeviceListController::SwitchPath(int row) {
     if (!toCable) {
         if (page->StatusPoll()) {
             WaitForLink(page);
-            TIVREL_DEBUG(QStringLiteral("获取2"));
+            TIVREL_DEBUG(QStringLiteral("path switch: reading the status through the receiver"));
             page->PollStatus();
         }
         if (item) {
@@ -531,6 +550,7 @@ void DeviceListController::ShowItem(int index, bool visible, bool select) {
     if (notice) {
         notice->SetEnabled(visibleCount == 0);
         notice->SetVisible(visibleCount == 0);
+        ShowNoDeviceTexts();
     }
     if (visibleCount == 0) {
         if (CTabLayoutUI* powers = PowerTabs())
@@ -577,11 +597,25 @@ void DeviceListController::HideAndReselect(int index) {
         ShowItem(next, true, true);
 }
 
+// A receiver whose device is switched off or out of reach is there: say so, rather
+// than asking for a device to be plugged in.
+void DeviceListController::ShowNoDeviceTexts() {
+    bool receiverWaiting = false;
+    for (DevicePage* page : AllPages())
+        receiverWaiting = receiverWaiting || (page->Channel().IsOpen() && page->IsReceiverPath());
+    const QString suffix = receiverWaiting ? QStringLiteral("_receiver") : QString();
+    // Both labels show language keys, so they follow a change of language.
+    if (CControlUI* title = m_pm.FindControl(QStringLiteral("no_device_title")))
+        title->SetText(QStringLiteral("no_device_title") + suffix);
+    if (CControlUI* hint = m_pm.FindControl(QStringLiteral("no_device_hint")))
+        hint->SetText(QStringLiteral("no_device_hint") + suffix);
+}
+
 void DeviceListController::OnShowItemMessage(int familyIndex, bool show) {
     const int index = ItemIndexOfFamily(familyIndex);
     if (!show) {
         HideAndReselect(index);
-        TIVREL_DEBUG(QStringLiteral("2.4gcesvdfherhue 1"));
+        TIVREL_DEBUG(QStringLiteral("device list: item %1 hidden").arg(familyIndex));
         return;
     }
     CDeviceOptionUI* item = Item(index);

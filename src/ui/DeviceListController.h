@@ -72,25 +72,27 @@ public:
     int VisibleItemCount() const;
     int SelectedItemIndex() const;
     // The selected, visible item's page, or nullptr.
-    CRuvidiDUZDevice* SelectedPage() const;
-    QList<CRuvidiDUZDevice*> Pages(PageList list) const;
-    QList<CRuvidiDUZDevice*> AllPages() const;
+    DevicePage* SelectedPage() const;
+    QList<DevicePage*> Pages(PageList list) const;
+    QList<DevicePage*> AllPages() const;
 
 private:
     static PageList ListOfKind(DeviceKind kind);
     CContainerUI* ItemList() const;
     CTabLayoutUI* PageTabs() const;
     CTabLayoutUI* PowerTabs() const;
-    CRuvidiDUZDevice* PageBoundTo(int row) const;
-    CRuvidiDUZDevice* PageForRow(int row) const; // receiver rows through their partner
-    CDeviceOptionUI* ItemOfPage(const CRuvidiDUZDevice* page) const;
+    DevicePage* PageBoundTo(int row) const;
+    DevicePage* PageForRow(int row) const; // receiver rows through their partner
+    CDeviceOptionUI* ItemOfPage(const DevicePage* page) const;
     bool HasItemFor(int row) const;
     void OnCommandArrived(int row);
     void OnEventArrived(int row);
+    void ShowNoDeviceTexts();
+    void OpenPresentEventRows(DevicePage* page);
     void OnCommandLost(int row);
     void OnEventLost(int row);
     void SwitchPath(int row);
-    bool WaitForLink(CRuvidiDUZDevice* page);
+    bool WaitForLink(DevicePage* page);
     void ShowPowerTabOf(CDeviceOptionUI* item);
     void SelectRelative(int step);
     void Send(UINT message, WPARAM wParam, LPARAM lParam);
@@ -101,6 +103,6 @@ private:
     QPointer<QWidget> m_mainWindow;
     Host m_host;
     QString m_configBaseName;
-    std::array<QList<QPointer<CRuvidiDUZDevice>>, PageListCount> m_pages;
+    std::array<QList<QPointer<DevicePage>>, PageListCount> m_pages;
     QList<QPointer<CMpDevicePowerUI>> m_powerItems;
 };

@@ -1,12 +1,13 @@
 #include "ui/MainWndRoutes.h"
 
-#include "app/RegisteredMessages.h"
-#include "mouse/CHalvexMouseDevice.h"
+#include "platform/RegisteredMessages.h"
 #include "platform/DebugLog.h"
 #include "ui/CDeviceProfileUI.h"
 #include "ui/CMainWnd.h"
 #include "ui/ProfileCommands.h"
-#include "windows/CMsgWnd.h"
+#include "dialogs/CMsgWnd.h"
+
+#include <QRect>
 
 #include <array>
 
@@ -35,19 +36,10 @@ void OnDeviceSettings(W& w, TNotifyUI&, int n) {
     w.OpenDesktopDeviceSettings(n);
 }
 void OnFactoryDefaults(W& w, TNotifyUI&, int) {
-    CRuvidiDUZDevice* page = w.SelectedPage();
+    DevicePage* page = w.SelectedPage();
     if (!page)
         return;
-    if (dynamic_cast<CHalvexMouseDevice*>(page)) {
-        ProfileCommands::RestoreMouse(page, w.GetHWND());
-        return;
-    }
-    if (ShowMessage(w.GetHWND(), {}, QStringLiteral("message_text_22"), w.WindowDpi(), true,
-                    MSG_BUTTONS_QUESTION) != MSG_RESULT_CONFIRM)
-        return;
-    page->LoadDefaults();
-    page->RefreshPanels();
-    page->Invalidate();
+    ProfileCommands::RestoreFactoryDefaults(page, w.GetHWND());
 }
 void OnSelectPrevious(W& w, TNotifyUI&, int) {
     w.Devices().SelectPrevious();
@@ -61,9 +53,9 @@ void OnDeviceSelect(W& w, TNotifyUI& msg, int) {
 void NoAction(W&, TNotifyUI&, int) {}
 
 // Profile commands on the selected page.
-template <void (*Command)(CRuvidiDUZDevice*, QWidget*)>
+template <void (*Command)(DevicePage*, QWidget*)>
 void OnProfileCommand(W& w, TNotifyUI&, int) {
-    if (CRuvidiDUZDevice* page = w.SelectedPage())
+    if (DevicePage* page = w.SelectedPage())
         Command(page, w.GetHWND());
 }
 void OnProfileFold(W& w, TNotifyUI&, int) {
@@ -71,28 +63,6 @@ void OnProfileFold(W& w, TNotifyUI&, int) {
         panel->ToggleFolded();
 }
 
-// Mouse page controls: the selected page, when it is the mouse's.
-CHalvexMouseDevice* SelectedMouse(W& w) {
-    return dynamic_cast<CHalvexMouseDevice*>(w.SelectedPage());
-}
-template <void (CHalvexMouseDevice::*Handler)(int)> void OnMouseIndexed(W& w, TNotifyUI&, int n) {
-    if (CHalvexMouseDevice* mouse = SelectedMouse(w))
-        (mouse->*Handler)(n);
-}
-template <void (CHalvexMouseDevice::*Handler)()> void OnMouse(W& w, TNotifyUI&, int) {
-    if (CHalvexMouseDevice* mouse = SelectedMouse(w))
-        (mouse->*Handler)();
-}
-void OnDpiColour(W& w, TNotifyUI&, int n) {
-    if (CHalvexMouseDevice* mouse = SelectedMouse(w))
-        mouse->OnDpiColourClicked(n, w.GetHWND());
-}
-void OnKavroSlider(W& w, TNotifyUI&, int n) {
-    CHalvexMouseDevice::OnKavroSliderMoved(w.GetPaintManager(), n);
-}
-void OnKavroEdit(W& w, TNotifyUI&, int n) {
-    CHalvexMouseDevice::OnKavroEditConfirmed(w.GetPaintManager(), n);
-}
 void OnRootSize(W& w, TNotifyUI&, int) {
     w.OnRootSized();
 }
@@ -102,7 +72,7 @@ void OnProfileChosen(W& w, TNotifyUI&, int) {
 
 // Function pages 1 to 9, in the order of the tab buttons.
 template <int Page> void OnFunctionTab(W& w, TNotifyUI&, int) {
-    CRuvidiDUZDevice* page = w.SelectedPage();
+    DevicePage* page = w.SelectedPage();
     if (!page)
         return;
     page->SelectFunctionTab(Page);
@@ -111,11 +81,9 @@ template <int Page> void OnFunctionTab(W& w, TNotifyUI&, int) {
 }
 
 constexpr const char* kClick = "click";
+constexpr const char* kReturn = "return";
 constexpr const char* kSelect = "selectchanged";
-constexpr const char* kValue = "valuechanged";
-constexpr const char* kMoveValue = "movevaluechanged";
 constexpr const char* kItemSelect = "itemselect";
-constexpr const char* kKillFocus = "killfocus";
 constexpr const char* kWindowSize = "windowsize";
 
 constexpr auto N = RouteMatch::Name;
@@ -130,7 +98,6 @@ const NotifyRoute kNotifyRoutes[] = {
     {kClick, N, "maxbtn", &OnMaximize},
     {kClick, N, "restorebtn", &OnRestore},
     {kClick, P, "windowdeviceset_", &OnDeviceSettings},
-    {kClick, P, "DPI_color_option_", &OnDpiColour},
     {kClick, N, "default_btn", &OnFactoryDefaults},
     {kClick, N, "device_add_btn", &OnProfileCommand<&ProfileCommands::Add>},
     {kClick, N, "device_sub_btn", &OnProfileCommand<&ProfileCommands::Delete>},
@@ -139,19 +106,11 @@ const NotifyRoute kNotifyRoutes[] = {
     {kClick, N, "device_copy_btn", &OnProfileCommand<&ProfileCommands::Copy>},
     {kClick, N, "device_reset_btn", &OnProfileCommand<&ProfileCommands::Reset>},
     {kClick, N, "device_profile_edit_save_btn", &OnProfileCommand<&ProfileCommands::Rename>},
+    {kReturn, N, "device_profile_name_edit", &OnProfileCommand<&ProfileCommands::Rename>},
     {kClick, NC, "profile_fun_spread_btn", &OnProfileFold},
     {kClick, NC, "device_select_prev", &OnSelectPrevious},
     {kClick, NC, "device_select_next", &OnSelectNext},
     // Options and tabs: prefixes first, then exact names.
-    {kSelect, P, "DPI_enable_check_", &OnMouseIndexed<&CHalvexMouseDevice::OnDpiEnableClicked>},
-    {kSelect, P, "DPI_select_check_", &OnMouseIndexed<&CHalvexMouseDevice::OnDpiSelectClicked>},
-    {kSelect, P, "polling_rate_option_",
-     &OnMouseIndexed<&CHalvexMouseDevice::OnPollingRateClicked>},
-    {kSelect, P, "mouse_device_seting_option_",
-     &OnMouseIndexed<&CHalvexMouseDevice::ShowMouseSettingPage>},
-    {kSelect, N, "pointer_precision_check",
-     &OnMouse<&CHalvexMouseDevice::OnPointerPrecisionClicked>},
-    {kSelect, N, "scrolls_page_check", &OnMouse<&CHalvexMouseDevice::OnScrollsPageClicked>},
     {kSelect, N, "synchro_device_select", &NoAction},
     {kSelect, N, "device_select", &OnDeviceSelect},
     {kSelect, N, "deng_Op_tab", &OnFunctionTab<1>},
@@ -164,15 +123,7 @@ const NotifyRoute kNotifyRoutes[] = {
     {kSelect, N, "Virtual7.1_Op_tab", &OnFunctionTab<8>},
     {kSelect, N, "screen_Op_tab", &OnFunctionTab<9>},
     // Sliders.
-    {kValue, P, "DPI_slider_", &OnMouseIndexed<&CHalvexMouseDevice::OnDpiSliderChanged>},
-    {kValue, N, "pointer_speed_slider", &OnMouse<&CHalvexMouseDevice::OnPointerSpeedChanged>},
-    {kValue, N, "scroll_speed_slider", &OnMouse<&CHalvexMouseDevice::OnScrollSpeedChanged>},
-    {kValue, N, "double_click_slider", &OnMouse<&CHalvexMouseDevice::OnDoubleClickChanged>},
-    {kMoveValue, P, "kavro_DPI_slider_", &OnKavroSlider},
-    {kMoveValue, P, "DPI_slider_", &OnMouseIndexed<&CHalvexMouseDevice::OnDpiSliderChanged>},
     // Edit boxes: prefixes first.
-    {kKillFocus, P, "kavro_DPI_edit_", &OnKavroEdit},
-    {kKillFocus, P, "DPI_edit_", &OnMouseIndexed<&CHalvexMouseDevice::OnDpiEditConfirmed>},
     // Lists and combo boxes.
     {kItemSelect, N, "device_profile_combo", &OnProfileChosen},
     // Other notifications.
@@ -235,6 +186,23 @@ void OnDisplayChange(W& w, WPARAM, LPARAM) {
     w.OnDisplayChanged();
 }
 void OnMessageNoAction(W&, WPARAM, LPARAM) {}
+void OnActivate(W& w, WPARAM wParam, LPARAM) {
+    w.OnActivated(wParam != 0);
+}
+void OnPointerEnter(W& w, WPARAM, LPARAM) {
+    TIVREL_DEBUG(QStringLiteral("鼠标移入"));
+    w.OnPointerInside(true);
+}
+void OnPointerLeave(W& w, WPARAM, LPARAM) {
+    TIVREL_DEBUG(QStringLiteral("鼠标移出"));
+    w.OnPointerInside(false);
+}
+void OnInstallerReport(W& w, WPARAM wParam, LPARAM lParam) {
+    w.ForwardInstallerReport(wParam, lParam);
+}
+void OnDpiChanged(W& w, WPARAM wParam, LPARAM lParam) {
+    w.OnDpiChanged(static_cast<int>(wParam & 0xFFFF), reinterpret_cast<const QRect*>(lParam));
+}
 
 constexpr UINT WM_DISPLAYCHANGE = 126;
 
@@ -243,8 +211,13 @@ const MessageRoute kMessageRoutes[] = {
     {0, &tivrel::g_uMsgLightControlSwitch, false, false, &OnLightSwitch},
     {0, &tivrel::g_uMsgServiceToolRequest, false, false, &OnServiceTool},
     {CMainWnd::WM_POWERBROADCAST, nullptr, false, false, &OnPower},
-    {WM_DISPLAYCHANGE, nullptr, false, false, &OnDisplayChange},
+    {WM_ACTIVATE, nullptr, false, false, &OnActivate},
+    {WM_MOUSEHOVER, nullptr, false, false, &OnPointerEnter},
+    {WM_MOUSELEAVE, nullptr, false, false, &OnPointerLeave},
+    {0, &tivrel::g_uMsgInstallerReport, false, false, &OnInstallerReport},
+    {WM_DPICHANGED, nullptr, false, false, &OnDpiChanged},
     // Only while the device-message gate is open:
+    {WM_DISPLAYCHANGE, nullptr, true, false, &OnDisplayChange},
     {tivrel::kMsgTrayCallback, nullptr, true, false, &OnTray},
     {tivrel::kMsgMenuCommand, nullptr, true, true, &OnMenu},
     {1224, nullptr, true, false, &OnDpiNotice},
@@ -268,7 +241,7 @@ void OnTrayMenuTimer(W& w) {
     w.OpenTrayMenu();
 }
 void OnProfileTimer(W& w) {
-    if (CRuvidiDUZDevice* page = w.SelectedPage())
+    if (DevicePage* page = w.SelectedPage())
         ProfileCommands::ApplySelected(page, w.GetHWND());
 }
 
@@ -278,33 +251,7 @@ const TimerRoute kTimerRoutes[] = {
     {CMainWnd::kProfileTimer, &OnProfileTimer},
 };
 
-bool Matches(const NotifyRoute& row, const QString& name, const QString& prefix, bool hasPrefix) {
-    const QLatin1String rowName(row.name);
-    switch (row.match) {
-    case RouteMatch::Name:
-        return name.compare(rowName, Qt::CaseInsensitive) == 0;
-    case RouteMatch::NameCaseSensitive:
-        return name == rowName;
-    case RouteMatch::Prefix:
-        return hasPrefix && prefix == rowName;
-    }
-    return false;
-}
-
 } // namespace
-
-bool SplitControlName(const QString& name, QString* prefix, int* index) {
-    const qsizetype cut = name.lastIndexOf(QLatin1Char('_'));
-    if (cut < 0)
-        return false;
-    *prefix = name.left(cut + 1);
-    // Like a C string-to-integer conversion: leading digits, anything else gives 0.
-    int value = 0;
-    for (qsizetype i = cut + 1; i < name.size() && name[i].isDigit() && value < 100000000; ++i)
-        value = value * 10 + name[i].digitValue();
-    *index = value;
-    return true;
-}
 
 std::span<const NotifyRoute> MainWndNotifyRoutes() {
     return kNotifyRoutes;
@@ -323,9 +270,9 @@ const NotifyRoute* FindNotifyRoute(const QString& type, const QString& name, int
         return nullptr;
     QString prefix;
     int number = 0;
-    const bool hasPrefix = SplitControlName(name, &prefix, &number);
+    SplitControlName(name, &prefix, &number);
     for (const NotifyRoute& row : kNotifyRoutes) {
-        if (type != QLatin1String(row.type) || !Matches(row, name, prefix, hasPrefix))
+        if (type != QLatin1String(row.type) || !RouteMatches(row.match, row.name, name))
             continue;
         if (index)
             *index = row.match == RouteMatch::Prefix ? number : 0;

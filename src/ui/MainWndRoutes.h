@@ -5,6 +5,7 @@
 // rows, not branches. Routing is by control name: an exact name, or a prefix
 // (everything up to and including the last underscore) with a decimal index.
 
+#include "pages/DeviceFamily.h"
 #include "uikit/UIDefines.h"
 
 #include <QString>
@@ -13,11 +14,6 @@
 
 class CMainWnd;
 
-enum class RouteMatch {
-    Name,              // the whole name, ignoring case
-    NameCaseSensitive, // the whole name, exactly
-    Prefix,            // the name's prefix, exactly; the handler gets the index
-};
 
 struct NotifyRoute {
     const char* type; // notification type ("click", "selectchanged", ...)
@@ -39,9 +35,6 @@ struct TimerRoute {
     void (*handler)(CMainWnd& window);
 };
 
-// Splits "key_14" into "key_" and 14. The index reads leading decimal digits
-// (none gives 0); a name without an underscore has no prefix (false).
-bool SplitControlName(const QString& name, QString* prefix, int* index);
 
 std::span<const NotifyRoute> MainWndNotifyRoutes();
 std::span<const MessageRoute> MainWndMessageRoutes();

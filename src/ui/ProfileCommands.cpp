@@ -1,12 +1,11 @@
 #include "ui/ProfileCommands.h"
 
-#include "device/CRuvidiDUZDevice.h"
-#include "mouse/CHalvexMouseDevice.h"
+#include "pages/DevicePage.h"
 #include "platform/DebugLog.h"
 #include "profile/DataFolders.h"
 #include "ui/CDeviceProfileUI.h"
 #include "uikit/CResourceManager.h"
-#include "windows/CMsgWnd.h"
+#include "dialogs/CMsgWnd.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -63,24 +62,13 @@ void ShowMacroResult(QWidget* parent, int macros) {
 }
 
 // Macros, then the key table unless the macros did not fit.
-void WriteMacrosAndKeys(CRuvidiDUZDevice* page, QWidget* parent) {
-    int macros = 0;
-    if (auto* mouse = dynamic_cast<CHalvexMouseDevice*>(page)) {
-        macros = mouse->WriteMacroImage(mouse->ListUsedMacros());
-        if (macros <= 0)
-            mouse->WriteKeyTable(mouse->KeyListCopy());
-    } else {
-        macros = page->WriteMacros(page->GetMacroList());
-        if (macros <= 0)
-            page->WriteKeyExtra();
-    }
-    ShowMacroResult(parent, macros);
+void WriteMacrosAndKeys(DevicePage* page, QWidget* parent) {
+    ShowMacroResult(parent, page->WriteMacrosAndKeyTable());
 }
 
 // The page works on the panel's selected profile from now on.
-void AdoptSelected(CRuvidiDUZDevice* page, const CDeviceProfileUI* panel) {
-    if (auto* mouse = dynamic_cast<CHalvexMouseDevice*>(page))
-        mouse->SetCurrentProfileId(panel->SelectedId());
+void AdoptSelected(DevicePage* page, const CDeviceProfileUI* panel) {
+    page->SetCurrentProfileId(panel->SelectedId());
 }
 
 } // namespace
@@ -89,11 +77,11 @@ void SetFileDialogs(FileDialogs dialogs) {
     Dialogs() = std::move(dialogs);
 }
 
-CDeviceProfileUI* FindPanel(CRuvidiDUZDevice* page) {
+CDeviceProfileUI* FindPanel(DevicePage* page) {
     return page ? page->findChild<CDeviceProfileUI*>(kPanelName) : nullptr;
 }
 
-void Add(CRuvidiDUZDevice* page, QWidget* parent) {
+void Add(DevicePage* page, QWidget* parent) {
     CDeviceProfileUI* panel = FindPanel(page);
     if (!panel || !Confirmed(parent, "message_text_27"))
         return;
@@ -102,7 +90,7 @@ void Add(CRuvidiDUZDevice* page, QWidget* parent) {
         ApplySelected(page, parent);
 }
 
-void Delete(CRuvidiDUZDevice* page, QWidget* parent) {
+void Delete(DevicePage* page, QWidget* parent) {
     CDeviceProfileUI* panel = FindPanel(page);
     if (!panel || !Confirmed(parent, "message_text_29"))
         return;
@@ -110,13 +98,13 @@ void Delete(CRuvidiDUZDevice* page, QWidget* parent) {
         ApplySelected(page, parent);
 }
 
-void Copy(CRuvidiDUZDevice* page, QWidget* parent) {
+void Copy(DevicePage* page, QWidget* parent) {
     CDeviceProfileUI* panel = FindPanel(page);
     if (panel && Confirmed(parent, "message_text_26"))
         panel->CopyProfile();
 }
 
-void Import(CRuvidiDUZDevice* page, QWidget* parent) {
+void Import(DevicePage* page, QWidget* parent) {
     CDeviceProfileUI* panel = FindPanel(page);
     if (!panel || panel->SelectedIndex() < 0)
         return;
@@ -136,7 +124,7 @@ void Import(CRuvidiDUZDevice* page, QWidget* parent) {
     }
 }
 
-void Export(CRuvidiDUZDevice* page, QWidget* parent) {
+void Export(DevicePage* page, QWidget* parent) {
     CDeviceProfileUI* panel = FindPanel(page);
     if (!panel || panel->SelectedIndex() < 0)
         return;
@@ -145,12 +133,17 @@ void Export(CRuvidiDUZDevice* page, QWidget* parent) {
         Notice(parent, "message_text_profile_write_failed");
 }
 
-void Rename(CRuvidiDUZDevice* page, QWidget* parent) {
+void Rename(DevicePage* page, QWidget* parent) {
     CDeviceProfileUI* panel = FindPanel(page);
     if (!panel)
         return;
     const QString name = panel->GetNameEditText();
     if (name.isEmpty())
+        return;
+    // An unchanged name writes nothing.
+    const QStringList names = panel->ProfileNames();
+    const int selected = panel->SelectedIndex();
+    if (selected >= 0 && selected < names.size() && names[selected] == name.trimmed())
         return;
     switch (panel->RenameProfile(name)) {
     case CDeviceProfileUI::kRenameTaken:
@@ -164,7 +157,7 @@ void Rename(CRuvidiDUZDevice* page, QWidget* parent) {
     }
 }
 
-void Reset(CRuvidiDUZDevice* page, QWidget* parent) {
+void Reset(DevicePage* page, QWidget* parent) {
     CDeviceProfileUI* panel = FindPanel(page);
     if (!panel || panel->SelectedIndex() < 0)
         return;
@@ -183,37 +176,26 @@ void Reset(CRuvidiDUZDevice* page, QWidget* parent) {
     // Twice: the first write of a reset goes out with the page's reset flag.
     page->WriteLighting(0);
     page->WriteLighting(0);
-    if (dynamic_cast<CHalvexMouseDevice*>(page))
+    if (page->WritesKeysOnProfileReset())
         WriteMacrosAndKeys(page, parent);
 }
 
-void RestoreMouse(CRuvidiDUZDevice* page, QWidget* parent) {
-    auto* mouse = dynamic_cast<CHalvexMouseDevice*>(page);
-    if (!mouse || !Confirmed(parent, "message_text_22"))
+void RestoreFactoryDefaults(DevicePage* page, QWidget* parent) {
+    if (!page || !Confirmed(parent, "message_text_22"))
         return;
-    mouse->ResetToFactoryProfile();
-    mouse->WriteKeyTable(mouse->KeyListCopy());
-    mouse->WritePerformanceBlock(0);
+    page->RestoreFactoryDefaults();
 }
 
-void ApplySelected(CRuvidiDUZDevice* page, QWidget* parent) {
+void ApplySelected(DevicePage* page, QWidget* parent) {
     CDeviceProfileUI* panel = FindPanel(page);
     if (!panel)
         return;
     panel->SelectProfile(panel->SelectedIndex(), false);
     AdoptSelected(page, panel);
     page->ReloadProfile();
-    auto* mouse = dynamic_cast<CHalvexMouseDevice*>(page);
-    if (mouse)
-        mouse->DropStaleMacroAssignments();
+    page->ProfileSwitched();
     page->RefreshPanels();
-    if (mouse) {
-        const MouseProtocol::ProfileWriteResult result = mouse->WriteProfileToDevice();
-        ShowMacroResult(parent, result.macros);
-    } else {
-        page->WriteLighting(0);
-        WriteMacrosAndKeys(page, parent);
-    }
+    ShowMacroResult(parent, page->WriteSwitchedProfile());
 }
 
 } // namespace ProfileCommands

@@ -13,14 +13,14 @@
 //   "device_profile_edit_save_btn" -> Rename
 //   "profile_fun_spread_btn" -> FindPanel(page)->ToggleFolded()
 //   "device_profile_combo" itemselect -> timer 1055 (400 ms) -> ApplySelected
-//   restoring the mouse's factory settings -> RestoreMouse
+//   restoring the factory settings -> RestoreFactoryDefaults
 
 #include <QString>
 
 #include <functional>
 
 class CDeviceProfileUI;
-class CRuvidiDUZDevice;
+class DevicePage;
 class QWidget;
 
 namespace ProfileCommands {
@@ -40,35 +40,35 @@ struct FileDialogs {
 void SetFileDialogs(FileDialogs dialogs);
 
 // The page's profile panel, or nullptr.
-CDeviceProfileUI* FindPanel(CRuvidiDUZDevice* page);
+CDeviceProfileUI* FindPanel(DevicePage* page);
 
 // Asks "message_text_27", adds a profile and switches the page to it.
-void Add(CRuvidiDUZDevice* page, QWidget* parent);
+void Add(DevicePage* page, QWidget* parent);
 // Asks "message_text_29", deletes the selected profile and switches the page to the
 // profile that becomes selected (the page must not keep writing a deleted file).
-void Delete(CRuvidiDUZDevice* page, QWidget* parent);
+void Delete(DevicePage* page, QWidget* parent);
 // Asks "message_text_26" and copies the selected profile.
-void Copy(CRuvidiDUZDevice* page, QWidget* parent);
+void Copy(DevicePage* page, QWidget* parent);
 // Open-file dialog; a file that is not a profile is refused with
 // "message_text_import_refused".
-void Import(CRuvidiDUZDevice* page, QWidget* parent);
+void Import(DevicePage* page, QWidget* parent);
 // Save-file dialog (".json" added to a name without suffix); a failure shows
 // "message_text_export_failed".
-void Export(CRuvidiDUZDevice* page, QWidget* parent);
+void Export(DevicePage* page, QWidget* parent);
 // Renames the selected profile to the name edit's text: "message_text_5" when the
 // name is taken, "message_text_25" when only blanks are left; an empty text does
 // nothing.
-void Rename(CRuvidiDUZDevice* page, QWidget* parent);
+void Rename(DevicePage* page, QWidget* parent);
 // Asks "message_text_22"; on yes removes the lighting colour options file, replaces the
 // selected profile by the factory profile, loads it into the page and writes it into
 // the device.
-void Reset(CRuvidiDUZDevice* page, QWidget* parent);
+void Reset(DevicePage* page, QWidget* parent);
 // Mouse pages: asks "message_text_22"; on yes the selected profile receives the
 // factory section and the key table and performance block are written.
-void RestoreMouse(CRuvidiDUZDevice* page, QWidget* parent);
+void RestoreFactoryDefaults(DevicePage* page, QWidget* parent);
 // Timer 1055: the list's chosen profile becomes the page's profile, is loaded and is
 // written into the device (performance block, macros, key table); a macro result is
 // shown ("message_text_16" with the count, "message_text_7").
-void ApplySelected(CRuvidiDUZDevice* page, QWidget* parent);
+void ApplySelected(DevicePage* page, QWidget* parent);
 
 } // namespace ProfileCommands

@@ -106,7 +106,7 @@ protected:
         // The window decides in WM_CLOSE whether it really closes.
         e->ignore();
         if (m_owner)
-            m_owner->HandleMessage(WM_CLOSE, 0, 0);
+            m_owner->HandleMessage(WM_CLOSE, 0, kCloseByWindowManager);
     }
     void resizeEvent(QResizeEvent* e) override {
         QWidget::resizeEvent(e);
@@ -121,6 +121,16 @@ protected:
         QWidget::changeEvent(e);
         if (e->type() == QEvent::ActivationChange && m_owner)
             m_owner->HandleMessage(WM_ACTIVATE, isActiveWindow() ? 1 : 0, 0);
+    }
+    void enterEvent(QEnterEvent* e) override {
+        QWidget::enterEvent(e);
+        if (m_owner)
+            m_owner->HandleMessage(WM_MOUSEHOVER, 0, 0);
+    }
+    void leaveEvent(QEvent* e) override {
+        QWidget::leaveEvent(e);
+        if (m_owner)
+            m_owner->HandleMessage(WM_MOUSELEAVE, 0, 0);
     }
     void showEvent(QShowEvent* e) override {
         QWidget::showEvent(e);

@@ -20,6 +20,8 @@ inline constexpr UINT WM_DESTROY = 0x0002;
 inline constexpr UINT WM_SIZE = 0x0005;
 inline constexpr UINT WM_ACTIVATE = 0x0006;
 inline constexpr UINT WM_CLOSE = 0x0010;
+// lParam of a WM_CLOSE that the window manager asked for (the title bar's close, Alt+F4).
+inline constexpr LPARAM kCloseByWindowManager = 1;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
@@ -28,6 +30,8 @@ inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr UINT WM_RBUTTONUP = 0x0205;
 inline constexpr UINT WM_DPICHANGED = 0x02E0;
+inline constexpr UINT WM_MOUSEHOVER = 0x02A1; // the pointer entered the window
+inline constexpr UINT WM_MOUSELEAVE = 0x02A3; // the pointer left the window
 inline constexpr UINT WM_USER = 0x0400;
 // A menu item was chosen; wParam points to a MenuCmd valid during the call.
 inline constexpr UINT WM_MENUCLICK = WM_USER + 121;

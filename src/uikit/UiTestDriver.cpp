@@ -5,22 +5,31 @@
 #include "uikit/CEditUI.h"
 #include "uikit/CListUI.h"
 #include "uikit/CMenuWnd.h"
+#include "uikit/COptionUI.h"
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CRichEditUI.h"
 #include "uikit/CSliderUI.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QShortcut>
 #include <QSlider>
 
 CControlUI* UiTestDriver::Find(const QString& name) const {
+    if (m_finder)
+        return m_finder(name);
     return m_pManager ? m_pManager->FindControl(name) : nullptr;
 }
 
@@ -215,6 +224,163 @@ bool UiTestDriver::PickColor(const QString& name, QPoint pos) const {
 
 bool UiTestDriver::ChooseMenuItem(CMenuWnd* menu, const QString& itemName) {
     return menu && menu->ChooseItem(itemName);
+}
+
+bool UiTestDriver::Select(const QString& name) const {
+    QPointer<CControlUI> c = Find(name);
+    if (!c || !c->IsEnabled())
+        return false;
+    if (!c->IsSelected())
+        Click(name);
+    return c && c->IsSelected();
+}
+
+bool UiTestDriver::ReplaceText(const QString& name, const QString& text) const {
+    QWidget* target = nullptr;
+    if (auto* e = FindAs<CEditUI>(name))
+        target = e->GetLineEdit();
+    else if (auto* r = FindAs<CRichEditUI>(name))
+        target = r->GetTextEdit();
+    if (!target || !target->isEnabled())
+        return false;
+    SendFocus(target, true);
+    // Everything selected (as Ctrl+A does), so that the first key replaces it.
+    if (auto* line = qobject_cast<QLineEdit*>(target))
+        line->selectAll();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(target))
+        plain->selectAll();
+    if (text.isEmpty()) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        return true;
+    }
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(target, &press);
+    }
+    return true;
+}
+
+bool UiTestDriver::DeliverShortcut(QWidget* target, Qt::Key key) {
+    QWidget* window = target->window();
+    const QKeySequence sequence(key);
+    for (QShortcut* shortcut : window->findChildren<QShortcut*>()) {
+        auto* owner = qobject_cast<QWidget*>(shortcut->parent());
+        if (!owner || !shortcut->isEnabled() || !shortcut->keys().contains(sequence))
+            continue;
+        bool applies = false;
+        switch (shortcut->context()) {
+        case Qt::WidgetShortcut:
+            applies = owner == target;
+            break;
+        case Qt::WidgetWithChildrenShortcut:
+            applies = owner == target || owner->isAncestorOf(target);
+            break;
+        default:
+            applies = owner->window() == window;
+            break;
+        }
+        if (applies) {
+            emit shortcut->activated();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UiTestDriver::PressKey(const QString& name, Qt::Key key) const {
+    CControlUI* c = Find(name);
+    if (!c)
+        return false;
+    QWidget* target = c;
+    if (auto* e = dynamic_cast<CEditUI*>(c))
+        target = e->GetLineEdit();
+    else if (auto* r = dynamic_cast<CRichEditUI*>(c))
+        target = r->GetTextEdit();
+    else if (auto* combo = dynamic_cast<CComboUI*>(c))
+        target = combo->GetComboBox();
+    const bool textBox = target != c && !dynamic_cast<CComboUI*>(c);
+    const QPointer<QWidget> guard(target);
+    const bool hadFocus = target->hasFocus();
+    // A key goes to the active window, whose shortcuts Qt tries before the control
+    // gets the key. Where activation is slow or refused, the window's shortcuts are
+    // tried here, unless the control claims the key first.
+    QWidget* window = target->window();
+    if (QApplication::activeWindow() != window)
+        window->activateWindow();
+    if (QApplication::activeWindow() != window) {
+        QKeyEvent probe(QEvent::ShortcutOverride, key, Qt::NoModifier);
+        probe.ignore();
+        QApplication::sendEvent(target, &probe);
+        if (!probe.isAccepted() && DeliverShortcut(target, key))
+            return true;
+    }
+    QString text;
+    if (key == Qt::Key_Return)
+        text = QStringLiteral("\r");
+    else if (key == Qt::Key_Tab)
+        text = QStringLiteral("\t");
+    else if (key == Qt::Key_Escape)
+        text = QString(QChar(0x1B));
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    if (!guard)
+        return true;
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(guard, &release);
+    if (key == Qt::Key_Tab && textBox && guard && !hadFocus)
+        SendFocus(guard, false);
+    return true;
+}
+
+bool UiTestDriver::PickItemByUserData(const QString& name, const QString& userData) const {
+    CControlUI* c = Find(name);
+    auto* combo = dynamic_cast<CComboUI*>(c);
+    auto* list = dynamic_cast<CListUI*>(c);
+    CContainerUI* rows = combo ? static_cast<CContainerUI*>(combo) : list;
+    if (!rows)
+        return false;
+    for (int i = 0; i < rows->GetCount(); ++i) {
+        CControlUI* item = rows->GetItemAt(i);
+        if (item && item->GetUserData() == userData)
+            return combo ? PickComboItem(name, i) : ClickListItem(name, i);
+    }
+    return false;
+}
+
+namespace {
+
+// The open pop-up menu of a CMenuWnd (its submenus carry their items' names).
+QMenu* OpenMenu() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(w);
+        if (menu && menu->isVisible() && menu->objectName() == QLatin1String("CMenuWnd"))
+            return menu;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool UiTestDriver::ChooseOpenMenuItem(const QString& itemName) {
+    QMenu* menu = OpenMenu();
+    QAction* action = menu && !itemName.isEmpty() ? menu->findChild<QAction*>(itemName) : nullptr;
+    if (!action || !action->isEnabled())
+        return false;
+    action->trigger();
+    menu->close();
+    return true;
+}
+
+bool UiTestDriver::IsMenuOpen() {
+    return OpenMenu() != nullptr;
+}
+
+void UiTestDriver::CloseWindow(QWidget* window) {
+    if (!window)
+        return;
+    QCloseEvent event;
+    QApplication::sendEvent(window, &event);
 }
 
 void UiTestDriver::ProcessEvents(int times) {

@@ -10,6 +10,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
+
 class CControlUI;
 class CMenuWnd;
 class CPaintManagerUI;
@@ -18,6 +20,10 @@ class QWidget;
 class UiTestDriver {
 public:
     explicit UiTestDriver(CPaintManagerUI* manager) : m_pManager(manager) {}
+    // Looks names up with finder instead of taking a window's first control of that
+    // name (the script runner chooses among windows and same-named controls).
+    using Finder = std::function<CControlUI*(const QString& name)>;
+    explicit UiTestDriver(Finder finder) : m_pManager(nullptr), m_finder(std::move(finder)) {}
 
     CControlUI* Find(const QString& name) const;
     template <class T> T* FindAs(const QString& name) const { return dynamic_cast<T*>(Find(name)); }
@@ -44,12 +50,35 @@ public:
     // Picks the colour under pos of a colour palette.
     bool PickColor(const QString& name, QPoint pos) const;
 
+    // Selects an option (tab, radio button, check box) with a click unless it is
+    // selected already; false when it is not selected afterwards.
+    bool Select(const QString& name) const;
+    // Focuses the text box and types text over its whole text (setfocus, textchanged);
+    // an empty text deletes it.
+    bool ReplaceText(const QString& name, const QString& text) const;
+    // Activates the control's window and presses and releases key on the control (on
+    // the text box of an edit) the way the keyboard delivers it: a shortcut of the
+    // window takes the key unless the control claims it. Tab out of a text box that
+    // never got the real focus also reports the focus loss, as the move to the next
+    // control would.
+    bool PressKey(const QString& name, Qt::Key key) const;
+    // Picks the drop-down's row, or clicks the list's row, whose user data is userData.
+    bool PickItemByUserData(const QString& name, const QString& userData) const;
+
     static bool ChooseMenuItem(CMenuWnd* menu, const QString& itemName);
+    // The item (in submenus too) of the pop-up menu that is open; false when no open
+    // menu has an enabled item of that name.
+    static bool ChooseOpenMenuItem(const QString& itemName);
+    static bool IsMenuOpen();
+    // The window manager's close of a window: a close event, which the window may refuse.
+    static void CloseWindow(QWidget* window);
     // Lets queued events (posted messages, async notifications) run.
     static void ProcessEvents(int times = 3);
 
 private:
     static void SendMouse(QWidget* target, int type, QPoint pos, int button);
     static void SendFocus(QWidget* target, bool in);
+    static bool DeliverShortcut(QWidget* target, Qt::Key key);
     CPaintManagerUI* m_pManager;
+    Finder m_finder;
 };

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -67,6 +70,35 @@ protected:
         return m_log.contains(wanted);
     }
 
+    // The stage in use as the mouse's profile file holds it (-1: no file yet).
+    int StoredActiveStage() {
+        const QDir folder(m_home.filePath(QStringLiteral("data/Dorezed A-20D Ivida/mouse")));
+        for (const QString& name : folder.entryList({QStringLiteral("*.Json")}, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QJsonObject profile = QJsonDocument::fromJson(file.readAll()).object();
+            const QJsonArray sections = profile.value(QStringLiteral("Device")).toArray();
+            if (!sections.isEmpty())
+                return sections[0]
+                    .toObject()
+                    .value(QStringLiteral("DPIStages"))
+                    .toObject()
+                    .value(QStringLiteral("StageActive"))
+                    .toInt(-1);
+        }
+        return -1;
+    }
+    bool StageBecomes(int stage, int timeoutMs) {
+        for (int waited = 0; waited < timeoutMs; waited += 50) {
+            if (StoredActiveStage() == stage)
+                return true;
+            m_program.waitForReadyRead(50);
+            m_log += m_program.readAll();
+        }
+        return StoredActiveStage() == stage;
+    }
+
     QTemporaryDir m_runtime;
     QTemporaryDir m_home;
     QTemporaryDir m_root;
@@ -74,6 +106,33 @@ protected:
     QProcess m_program;
     QByteArray m_log;
 };
+
+// A DPI button pressed on the mouse changes its memory and reports an event; the
+// program reads the mouse again. On the cable and through the receiver.
+TEST_F(AppWithDevsim, TheMousesOwnEventsReachThePage) {
+    m_program.start(kProgram, {});
+    ASSERT_TRUE(m_program.waitForStarted(10000));
+    ASSERT_TRUE(LogShows(QStringLiteral("软件标示 "))) << m_log.constData();
+    const struct {
+        const char* path;
+        const char* stageByte;
+        int stage;
+    } cases[] = {{"cable", "03", 3}, {"receiver", "05", 5}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(Devsim(std::string("plug mouse ") + c.path), "ok");
+        ASSERT_TRUE(LogShows(QStringLiteral("添加一个鼠标设备"))) << m_log.constData();
+        // The first read of the mouse comes shortly after the arrival.
+        LogShows(QStringLiteral("(nothing)"), 1500);
+        ASSERT_NE(StoredActiveStage(), c.stage) << c.path;
+        ASSERT_EQ(Devsim(std::string("write mouse 12 ") + c.stageByte), "ok");
+        ASSERT_EQ(Devsim(std::string("event mouse ") + c.path + " 0x0481"), "ok");
+        EXPECT_TRUE(StageBecomes(c.stage, 1000)) << c.path << m_log.constData();
+        ASSERT_EQ(Devsim("write mouse 12 00"), "ok");
+        ASSERT_EQ(Devsim(std::string("unplug mouse ") + c.path), "ok");
+        ASSERT_TRUE(LogShows(QStringLiteral("删除一个鼠标设备"))) << m_log.constData();
+        m_log.clear();
+    }
+}
 
 TEST_F(AppWithDevsim, FollowsTheMouseAndEndsOnTermination) {
     m_program.start(kProgram, {});

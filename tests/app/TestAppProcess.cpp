@@ -145,7 +145,7 @@ TEST_F(AppProcess, HelpPrintsOptionsAndExits) {
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitCode(), 0);
     const QString out = QString::fromUtf8(program.readAllStandardOutput());
-    for (const char* option : {"--screenshot", "--simulate", "--debug"})
+    for (const char* option : {"--screenshot", "--simulate", "--debug", "--ui-script"})
         EXPECT_TRUE(out.contains(QLatin1String(option))) << option;
 }
 

@@ -2,7 +2,9 @@
 // control class table.
 
 #include "app/CommandLine.h"
-#include "app/ControlRegistry.h"
+#include "app/Families.h"
+#include "pages/DeviceFamily.h"
+#include "ui/ControlRegistry.h"
 #include "app/PrivateFonts.h"
 #include "app/SingleInstance.h"
 
@@ -13,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 TEST(AppCommandLine, ParsesOptions) {
@@ -22,12 +26,15 @@ TEST(AppCommandLine, ParsesOptions) {
         bool simulate;
         bool debug;
         bool valid;
+        QString uiScript = {};
     } cases[] = {
         {{"tivrel"}, {}, false, false, true},
         {{"tivrel", "--simulate"}, {}, true, false, true},
         {{"tivrel", "--debug", "--screenshot", "/tmp/x.png"}, "/tmp/x.png", false, true, true},
         {{"tivrel", "--screenshot"}, {}, false, false, false},
         {{"tivrel", "--no-such-option"}, {}, false, false, false},
+        {{"tivrel", "--simulate", "--ui-script", "a b.txt"}, {}, true, false, true, "a b.txt"},
+        {{"tivrel", "--ui-script"}, {}, false, false, false},
     };
     for (const auto& c : cases) {
         const CommandLine line = CommandLine::Parse(c.args);
@@ -37,6 +44,7 @@ TEST(AppCommandLine, ParsesOptions) {
         EXPECT_EQ(line.screenshotPath, c.screenshot);
         EXPECT_EQ(line.simulate, c.simulate);
         EXPECT_EQ(line.debug, c.debug);
+        EXPECT_EQ(line.uiScriptPath, c.uiScript);
         EXPECT_FALSE(line.helpShown);
     }
 }
@@ -82,13 +90,24 @@ TEST(AppSingleInstance, SecondHolderIsRefusedUntilTheFirstEnds) {
     qputenv("XDG_RUNTIME_DIR", saved);
 }
 
-TEST(AppControlRegistry, RegistersEveryRow) {
+TEST(AppControlRegistry, RegistersEveryRowAndEveryFamilyPage) {
+    RegisterFamilies();
     CControlFactory* factory = CControlFactory::GetInstance();
-    EXPECT_EQ(RegisterControlClasses(factory), static_cast<int>(ControlClassTable().size()));
+    int pages = 0;
+    for (const DeviceFamily* family : DeviceFamilies()) {
+        if (family->pageClass)
+            ++pages;
+    }
+    EXPECT_GE(pages, 1); // the mouse
+    EXPECT_EQ(RegisterControlClasses(factory),
+              static_cast<int>(ControlClassTable().size()) + pages);
     for (const ControlClassRow& row : ControlClassTable())
         EXPECT_TRUE(
             factory->IsRegistered(CControlFactory::LayoutName(QString::fromLatin1(row.className))))
             << row.className;
+    std::unique_ptr<CControlUI> mouse(factory->CreateControl(QStringLiteral("HalvexMouseDevice")));
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_EQ(mouse->GetClass(), QStringLiteral("HalvexMouseDevice"));
 }
 
 } // namespace

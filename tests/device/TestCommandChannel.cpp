@@ -170,7 +170,7 @@ TEST_P(ChannelOnPath, KeyTableOfFortyFiveBytesChunksByPath) {
     EXPECT_EQ(back[45], 0xEE); // only block length bytes are read
     EXPECT_EQ(ChunksOf(rig.RequestsOf(CMD_READ_KEYS)), expected);
 
-    ASSERT_EQ(channel.WriteKeys2(table, 0), CH_OK);
+    ASSERT_EQ(channel.WriteSecondKeys(table, 0), CH_OK);
     const auto& second = rig.Board().Region(CMD_WRITE_KEYS_2);
     EXPECT_TRUE(std::equal(table.begin(), table.end(), second.begin()));
 
@@ -183,7 +183,7 @@ TEST_P(ChannelOnPath, KeyWriteToAnotherBankSendsNothing) {
     rig.Open("board", GetParam());
     const auto table = Pattern(512, 1);
     EXPECT_EQ(channel.WriteKeys(table, 1), CH_BAD_BANK);
-    EXPECT_EQ(channel.WriteKeys2(table, 1), CH_BAD_BANK);
+    EXPECT_EQ(channel.WriteSecondKeys(table, 1), CH_BAD_BANK);
     EXPECT_EQ(channel.WriteKeys(table, -1), CH_BAD_BANK);
     EXPECT_TRUE(rig.Requests().empty());
 }

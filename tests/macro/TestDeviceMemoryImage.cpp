@@ -58,14 +58,15 @@ TEST(DeviceMemoryImage, LayoutOfTwoMacros) {
 }
 
 TEST(DeviceMemoryImage, OverflowCountAndLimits) {
-    // 16 + 12 + 4 x 28 = 140 bytes against 128: (12 / 4) + 1 = 4, nothing built.
+    // 16 + 12 + 4 x 28 = 140 bytes against 128: 12 bytes are 3 events too many.
     const DeviceMemoryImage::Result r = DeviceMemoryImage::Build({Events(14), Events(14)}, 128);
-    EXPECT_EQ(r.overflow, 4);
+    EXPECT_EQ(r.overflow, 3);
     EXPECT_TRUE(r.bytes.isEmpty());
     EXPECT_EQ(DeviceMemoryImage::Build({Events(14), Events(14)}, 140).overflow, 0);
-    // (total - capacity) / 4 + 1, also when the excess is a whole number of events.
-    EXPECT_EQ(DeviceMemoryImage::Build({Events(14), Events(15)}, 140).overflow, 2);
+    // The events to remove, rounded up: one event over gives 1, a part of one too.
+    EXPECT_EQ(DeviceMemoryImage::Build({Events(14), Events(15)}, 140).overflow, 1);
     EXPECT_EQ(DeviceMemoryImage::Build({Events(14), Events(15)}, 143).overflow, 1);
+    EXPECT_EQ(DeviceMemoryImage::Build({Events(14), Events(16)}, 143).overflow, 2);
     // The 16-bit size field bounds every image, also an unlimited one.
     const DeviceMemoryImage::Result huge =
         DeviceMemoryImage::Build({Events(20000)}, DeviceMemoryImage::kUnlimited);

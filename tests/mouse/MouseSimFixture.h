@@ -5,15 +5,16 @@
 
 #include "device/CommandChannel.h"
 #include "device/HidDevice.h"
-#include "device/LightEffectEngine.h"
+#include "lighting/LightEffectEngine.h"
 #include "mouse/IMousePageView.h"
-#include "mouse/IUiPoster.h"
+#include "pages/IUiPoster.h"
 #include "mouse/MouseDeviceLogic.h"
 #include "profile/CMouseProfiledata.h"
 #include "profile/JsonFile.h"
 #include "sim/Simulator.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -249,6 +250,11 @@ protected:
             lines.push_back(line);
         }
         return lines;
+    }
+    // The current profile's file as stored (empty when there is none).
+    QByteArray ReadProfileBytes() const {
+        QFile file(folder + QStringLiteral("p1.Json"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     void ClearLog() {
         const std::lock_guard lock(logMutex_);

@@ -5,7 +5,7 @@
 #include "MouseSimFixture.h"
 
 #include "mouse/MouseEventCodes.h"
-#include "mouse/QtUiPoster.h"
+#include "pages/QtUiPoster.h"
 
 #include <QCoreApplication>
 #include <QObject>

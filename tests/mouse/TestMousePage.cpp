@@ -3,11 +3,12 @@
 // the end of every thread when the page goes away.
 
 #include "device/HidDevice.h"
-#include "mouse/CHalvexMouseDevice.h"
+#include "ProgramControls.h"
+#include "mouse/MousePage.h"
 #include "profile/DataFolders.h"
 #include "sim/Simulator.h"
-#include "ui/CDeviceKeyButtonUI.h"
-#include "ui/CSelectPanelUI.h"
+#include "pages/CDeviceKeyButtonUI.h"
+#include "pages/CSelectPanelUI.h"
 #include "uikit/CDialogBuilder.h"
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CSliderUI.h"
@@ -28,19 +29,6 @@
 #include <vector>
 
 namespace {
-
-class MousePageControls : public IDialogBuilderCallback {
-public:
-    CControlUI* CreateControl(const QString& className) override {
-        if (className == QLatin1String("HalvexMouseDevice"))
-            return new CHalvexMouseDevice;
-        if (className == QLatin1String("SelectPanel"))
-            return new CSelectPanelUI;
-        if (className == QLatin1String("DeviceKeyButton"))
-            return new CDeviceKeyButtonUI;
-        return nullptr;
-    }
-};
 
 // The picture lists the preview spots out of order; "light_0_20" is beyond the lights.
 const char* const kLayout = R"(
@@ -111,12 +99,12 @@ protected:
 
         window.resize(800, 600);
         manager.Init(&window);
+        RegisterProgramControls();
         CDialogBuilder builder;
-        CControlUI* root =
-            builder.CreateFromString(QString::fromUtf8(kLayout), &controls, &manager);
+        CControlUI* root = builder.CreateFromString(QString::fromUtf8(kLayout), {}, &manager);
         ASSERT_NE(root, nullptr) << builder.GetLastErrorMessage().toStdString();
         manager.AttachDialog(root);
-        page = qobject_cast<CHalvexMouseDevice*>(root);
+        page = qobject_cast<MousePage*>(root);
         ASSERT_NE(page, nullptr);
 
         // As the device list configures a new mouse page.
@@ -198,10 +186,9 @@ protected:
     QTemporaryDir simDir;
     QTemporaryDir dataDir;
     tivrel::sim::Simulator sim;
-    MousePageControls controls;
     QWidget window;
     CPaintManagerUI manager;
-    CHalvexMouseDevice* page = nullptr;
+    MousePage* page = nullptr;
 };
 
 TEST_F(MousePageTest, PageBuildFindsButtonsSpotsLogoAndProfile) {
@@ -273,16 +260,16 @@ TEST_F(MousePageTest, WritingAProfileReachesTheMouse) {
     page->Profile().SetActiveStage(0);
     std::vector<KeyListEntry> keys = page->KeyListCopy();
     ASSERT_EQ(keys.size(), 11u);
-    page->SetOption1(0);
+    page->SelectKeyForEditing(0);
     KeyListEntry left = keys[0];
     left.current = KeyAssignment::FromPacked(0, 0x100200); // left button clicks right
     ASSERT_TRUE(page->SetSelectedKeyEntry(left));
-    page->SetOption1(-1);
+    page->SelectKeyForEditing(-1);
     page->RepaintKeyMarks();
-    EXPECT_EQ(CHalvexMouseDevice::KeyMarkOf(page->KeyButton(0)),
-              CHalvexMouseDevice::KeyMark::Modified);
-    EXPECT_EQ(CHalvexMouseDevice::KeyMarkOf(page->KeyButton(1)),
-              CHalvexMouseDevice::KeyMark::Normal);
+    EXPECT_EQ(MousePage::KeyMarkOf(page->KeyButton(0)),
+              MousePage::KeyMark::Modified);
+    EXPECT_EQ(MousePage::KeyMarkOf(page->KeyButton(1)),
+              MousePage::KeyMark::Normal);
 
     const MouseProtocol::ProfileWriteResult result = page->WriteProfileToDevice();
     EXPECT_EQ(result.performance, 1);
@@ -315,9 +302,9 @@ TEST_F(MousePageTest, ModeIndexBeyondTheListSendsEffectZerosCode) {
     };
     for (const Case c : {Case{11, 11}, Case{10, 0}, Case{12, 1}, Case{200, 1}}) {
         LightInfo info = page->Profile().GetLightInfo();
-        info.selectItem = c.selectItem;
+        info.mode = c.selectItem;
         page->SetLightParams(info.ToWords());
-        EXPECT_EQ(page->Profile().GetLightInfo().selectItem, c.selectItem);
+        EXPECT_EQ(page->Profile().GetLightInfo().mode, c.selectItem);
         ASSERT_EQ(page->WriteLighting(0), 1);
         EXPECT_EQ(SimBytes("read mouse 1 1"), std::vector<BYTE>{c.code}) << int(c.selectItem);
     }

@@ -3,12 +3,13 @@
 // values reach the profile file and, where they belong there, the mouse's memory.
 
 #include "device/HidDevice.h"
-#include "mouse/CHalvexMouseDevice.h"
+#include "ProgramControls.h"
+#include "mouse/MouseFamily.h"
+#include "mouse/MousePage.h"
 #include "profile/DataFolders.h"
 #include "profile/JsonFile.h"
 #include "sim/Simulator.h"
 #include "ui/CDeviceProfileUI.h"
-#include "ui/CustomControls.h"
 #include "ui/SubLayoutFactory.h"
 #include "uikit/CControlFactory.h"
 #include "uikit/CDialogBuilder.h"
@@ -43,8 +44,6 @@ class PageControls : public IDialogBuilderCallback {
 public:
     explicit PageControls(CPaintManagerUI* pm) : m_panels(pm) {}
     CControlUI* CreateControl(const QString& className) override {
-        if (className == QLatin1String("HalvexMouseDevice"))
-            return new CHalvexMouseDevice;
         return m_panels.CreateControl(className);
     }
 
@@ -52,57 +51,24 @@ private:
     SubLayoutFactory m_panels;
 };
 
-// The main window's routing of the page's notifications, by type and name prefix.
+// The main window's routing of the page's notifications: the mouse family's rows.
 class Router : public INotifyUI {
 public:
-    struct Row {
-        const char* type;
-        const char* prefix;
-        std::function<void(CHalvexMouseDevice*, int)> handle;
-    };
-
     void Notify(TNotifyUI& msg) override {
         const QString name = msg.pSender ? msg.pSender->GetName() : QString();
-        const int cut = name.lastIndexOf(QLatin1Char('_'));
-        bool indexed = false;
-        const int n = name.mid(cut + 1).toInt(&indexed);
-        for (const Row& row : kRows) {
-            if (msg.sType != QLatin1String(row.type))
-                continue;
-            const QString prefix = QString::fromLatin1(row.prefix);
-            const bool byPrefix = prefix.endsWith(QLatin1Char('_'));
-            if (byPrefix ? (indexed && name.left(cut + 1) == prefix) : name == prefix) {
-                row.handle(page, byPrefix ? n : -1);
-                ++routed;
-                if (prefix.startsWith(QLatin1String("DPI_")) && !prefix.contains("color"))
-                    ++dpiChanges;
-            }
-        }
+        int index = 0;
+        const PageRoute* route = FindPageRoute(MouseFamily(), msg.sType, name, &index);
+        if (!route || !page)
+            return;
+        route->handler(*page, msg, index, PageRouteContext{});
+        ++routed;
+        if (name.startsWith(QLatin1String("DPI_")) && !name.contains(QLatin1String("color")))
+            ++dpiChanges;
     }
 
-    CHalvexMouseDevice* page = nullptr;
+    MousePage* page = nullptr;
     int routed = 0;
     int dpiChanges = 0; // notifications that save and send
-
-private:
-    using P = CHalvexMouseDevice;
-    const std::vector<Row> kRows = {
-        {"valuechanged", "DPI_slider_", [](P* p, int n) { p->OnDpiSliderChanged(n); }},
-        {"movevaluechanged", "DPI_slider_", [](P* p, int n) { p->OnDpiSliderChanged(n); }},
-        {"killfocus", "DPI_edit_", [](P* p, int n) { p->OnDpiEditConfirmed(n); }},
-        {"selectchanged", "DPI_enable_check_", [](P* p, int n) { p->OnDpiEnableClicked(n); }},
-        {"selectchanged", "DPI_select_check_", [](P* p, int n) { p->OnDpiSelectClicked(n); }},
-        {"click", "DPI_color_option_", [](P* p, int n) { p->OnDpiColourClicked(n, nullptr); }},
-        {"selectchanged", "polling_rate_option_", [](P* p, int n) { p->OnPollingRateClicked(n); }},
-        {"selectchanged", "mouse_device_seting_option_",
-         [](P* p, int n) { p->ShowMouseSettingPage(n); }},
-        {"valuechanged", "pointer_speed_slider", [](P* p, int) { p->OnPointerSpeedChanged(); }},
-        {"selectchanged", "pointer_precision_check",
-         [](P* p, int) { p->OnPointerPrecisionClicked(); }},
-        {"valuechanged", "scroll_speed_slider", [](P* p, int) { p->OnScrollSpeedChanged(); }},
-        {"selectchanged", "scrolls_page_check", [](P* p, int) { p->OnScrollsPageClicked(); }},
-        {"valuechanged", "double_click_slider", [](P* p, int) { p->OnDoubleClickChanged(); }},
-    };
 };
 
 class PerformancePanelTest : public ::testing::Test {
@@ -123,9 +89,7 @@ protected:
         CPaintManagerUI::SetResourcePath(QStringLiteral(TIVREL_SOURCE_DIR "/skin/"));
         CResourceManager::GetInstance()->LoadResource(QStringLiteral("res.xml"));
         CResourceManager::GetInstance()->LoadLanguage(QStringLiteral("lan_en.xml"));
-        RegisterCustomControls();
-        CControlFactory::GetInstance()->RegistControl(QStringLiteral("CDeviceProfileUI"),
-                                                      &CreateControlOf<CDeviceProfileUI>);
+        RegisterProgramControls();
 
         window.resize(788, 560);
         manager.Init(&window);
@@ -136,7 +100,7 @@ protected:
                                           &controls, &manager);
         ASSERT_NE(root, nullptr) << builder.GetLastErrorMessage().toStdString();
         manager.AttachDialog(root);
-        page = qobject_cast<CHalvexMouseDevice*>(root);
+        page = qobject_cast<MousePage*>(root);
         ASSERT_NE(page, nullptr);
         router.page = page;
 
@@ -245,7 +209,7 @@ protected:
     CPaintManagerUI manager;
     Router router;
     UiTestDriver ui{&manager};
-    CHalvexMouseDevice* page = nullptr;
+    MousePage* page = nullptr;
 };
 
 TEST_F(PerformancePanelTest, SliderValuesAreRoundedStoredAndSentTwice) {
@@ -524,7 +488,7 @@ TEST(MouseDpiMirror, EditAndSliderMirrorEachOther) {
     auto* slider = pm.FindControlAs<CSliderUI>(QStringLiteral("kavro_DPI_slider_1"));
     auto* edit = pm.FindControlAs<CEditUI>(QStringLiteral("kavro_DPI_edit_1"));
     slider->SetValue(1234);
-    CHalvexMouseDevice::OnKavroSliderMoved(&pm, 1);
+    MousePage::OnKavroSliderMoved(&pm, 1);
     EXPECT_EQ(edit->GetText(), QLatin1String("1234"));
     struct Case {
         const char* typed;
@@ -532,11 +496,11 @@ TEST(MouseDpiMirror, EditAndSliderMirrorEachOther) {
     };
     for (const Case c : {Case{"100", 200}, Case{"7000", 6500}, Case{"3000", 3000}, Case{"", 200}}) {
         edit->SetText(QString::fromLatin1(c.typed));
-        CHalvexMouseDevice::OnKavroEditConfirmed(&pm, 1);
+        MousePage::OnKavroEditConfirmed(&pm, 1);
         EXPECT_EQ(edit->GetText(), QString::number(c.value)) << c.typed;
         EXPECT_EQ(slider->GetValue(), c.value) << c.typed;
     }
-    CHalvexMouseDevice::OnKavroSliderMoved(&pm, 2); // no such pair: nothing happens
+    MousePage::OnKavroSliderMoved(&pm, 2); // no such pair: nothing happens
 }
 
 } // namespace

@@ -178,7 +178,7 @@ TEST_P(MouseOnPath, ModeIndexBeyondTheCodeListSendsEffectZero) {
     logic->ReloadProfile();
     LightInfo light = profile.GetLightInfo();
     for (const BYTE index : {BYTE{12}, BYTE{200}}) {
-        light.selectItem = index;
+        light.mode = index;
         profile.SetLightInfo(light);
         ASSERT_EQ(logic->Protocol().WritePerformanceBlock(0), 1);
         EXPECT_EQ(SimBytes("read mouse 1 1"), std::vector<BYTE>{1}) << int(index);
@@ -362,14 +362,38 @@ TEST_F(MouseSimFixture, UnlinkedMouseSeesOnlyLinkQueries) {
         EXPECT_EQ(l.Command(), CMD_LINK_QUERY);
 }
 
-TEST_F(MouseSimFixture, ClosedChannelSendsNothingAndReadsAZeroBlock) {
+TEST_F(MouseSimFixture, ClosedChannelSendsNothingAndChangesNothing) {
     logic->ReloadProfile();
+    const QByteArray before = ReadProfileBytes();
     EXPECT_EQ(logic->Protocol().ReadKeyTable(), 0);
     EXPECT_EQ(logic->Protocol().WritePerformanceBlock(0), 0);
     logic->Protocol().SetProfileIndex(3);
-    EXPECT_EQ(logic->Protocol().ReadPerformanceBlock(), 1);
-    EXPECT_EQ(logic->Protocol().CachedBlock().profileIndex, 3);
-    EXPECT_EQ(logic->Protocol().CachedBlock().tail, 0);
-    EXPECT_EQ(view.lightingAvailable, 0);
+    EXPECT_EQ(logic->Protocol().ReadPerformanceBlock(), 0);
+    EXPECT_EQ(logic->Protocol().CachedBlock().tail, PerformanceBlock::kTailMark);
+    EXPECT_EQ(ReadProfileBytes(), before);
     EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(MouseSimFixture, ValuesOutsideTheirRangeKeepTheProfilesValues) {
+    Connect(false);
+    LoadAndReadKeys();
+    const LightInfo light = profile.GetLightInfo();
+    const int stage = profile.GetActiveStage();
+    // Brightness, colour cycling, active stage and the lighting flag of block 0.
+    ASSERT_EQ(sim.command("write mouse 2 ff"), "ok");
+    ASSERT_EQ(sim.command("write mouse 5 07"), "ok");
+    ASSERT_EQ(sim.command("write mouse 12 ff"), "ok");
+    ASSERT_EQ(sim.command("write mouse 13 ff"), "ok");
+    ASSERT_EQ(logic->Protocol().ReadPerformanceBlock(), 1);
+    const PerformanceBlock& block = logic->Protocol().CachedBlock();
+    EXPECT_EQ(block.brightness, light.brightness);
+    EXPECT_EQ(block.multiColor, light.colourful);
+    EXPECT_EQ(block.activeStage, stage);
+    EXPECT_LE(block.lightingAvailable, 1);
+    EXPECT_EQ(profile.GetLightInfo().brightness, light.brightness);
+    EXPECT_EQ(profile.GetActiveStage(), stage);
+    // A value in range is the mouse's.
+    ASSERT_EQ(sim.command("write mouse 12 03"), "ok");
+    ASSERT_EQ(logic->Protocol().ReadPerformanceBlock(), 1);
+    EXPECT_EQ(profile.GetActiveStage(), 3);
 }

@@ -1,6 +1,6 @@
 // The factory data files shipped in DefaultData, and the language texts they name.
 
-#include "profile/CHs6533Profiledata.h"
+#include "profile/HeadsetProfileData.h"
 #include "profile/CKeyboardProfiledata.h"
 #include "profile/CMouseProfiledata.h"
 #include "profile/DefaultLightTable.h"
@@ -66,7 +66,7 @@ TEST(DefaultData, MouseFactoryProfile) {
     const SystemStagesRecord r = p.GetSystemStages();
     EXPECT_LE(r.CableRateIndex(), 4);
     EXPECT_LE(r.ReceiverRateIndex(), 4);
-    EXPECT_LT(p.GetLightInfo().selectItem, 12);
+    EXPECT_LT(p.GetLightInfo().mode, 12);
     EXPECT_EQ(p.GetLightList().size(), 15u);
 }
 
@@ -87,9 +87,9 @@ TEST(DefaultData, OtherFactoryProfiles) {
     CMouseProfiledata pad;
     pad.LoadSection(DataFile("MousePad.Json"));
     EXPECT_EQ(pad.GetLightList().size(), 15u);
-    EXPECT_LE(pad.GetLightInfo().selectItem, 8);
+    EXPECT_LE(pad.GetLightInfo().mode, 8);
 
-    CHs6533Profiledata h;
+    HeadsetProfileData h;
     h.LoadSection(DataFile("HD.Json"));
     EXPECT_EQ(h.GetEqBands(1), (std::vector<int>{7, 11, 2, -3, -1, 4, 9, 12, 9, 5}));
     EXPECT_EQ(h.GetEqBands(5), std::vector<int>(10, 0));

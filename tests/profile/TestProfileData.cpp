@@ -1,6 +1,6 @@
 // The profile classes: sections, records, repair from the factory profile, and files.
 
-#include "profile/CHs6533Profiledata.h"
+#include "profile/HeadsetProfileData.h"
 #include "profile/CKeyboardProfiledata.h"
 #include "profile/CMouseProfiledata.h"
 #include "profile/JsonFile.h"
@@ -185,8 +185,8 @@ TEST_F(ProfileTest, LightRecordsReadWriteAndKeepWhenMissing) {
     Prepare(p);
     p.LoadSection(profilePath);
     LightInfo info = p.GetLightInfo();
-    EXPECT_EQ(info.selectItem, 2);
-    EXPECT_EQ(info.multiColor, 1);
+    EXPECT_EQ(info.mode, 2);
+    EXPECT_EQ(info.colourful, 1);
     info.zzccLedMode = 5;
     info.customGroup = 3;
     info.oldLedMode = 9;
@@ -301,7 +301,7 @@ TEST_F(ProfileTest, HeadsetPresets) {
     Write(QStringLiteral("h.Json"), R"({"Device": [{
         "SystemSetStages": {"MagicEnable": 1, "MagicType": 2, "EqType": 13},
         "EQHzValueInfo": [[], [{"value": 7}, {"value": -3}], [{"value": 5}]]}]})");
-    CHs6533Profiledata h;
+    HeadsetProfileData h;
     h.SetProfilePath(dir.filePath(QStringLiteral("h.Json")));
     h.LoadSection(h.GetProfilePath());
     const std::array<DWORD, 8> s = h.GetSystemSettings();
@@ -326,7 +326,7 @@ TEST_F(ProfileTest, HeadsetPresets) {
     h.SetCustomEqBands(0, std::vector<int>(10, 1));
     h.SetCustomEqBands(1, std::vector<int>(10, 2));
     ASSERT_TRUE(h.Save());
-    CHs6533Profiledata again;
+    HeadsetProfileData again;
     again.LoadSection(h.GetProfilePath());
     EXPECT_EQ(again.GetEqBands(12), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, -10}));
     EXPECT_EQ(again.GetCustomEqNames(), (QStringList{QStringLiteral("A"), QStringLiteral("低音")}));

@@ -95,3 +95,22 @@ TEST_F(ProfileListTest, IdsOutsideTheFolderLeadNowhere) {
     ASSERT_TRUE(list.Remove(0));
     EXPECT_EQ(ReadJsonFile(victim).asString(), "keep");
 }
+
+TEST_F(ProfileListTest, SelectionOutsideTheListTakesTheFirstEntry) {
+    struct Case {
+        const char* select;
+        int expected;
+    };
+    // -1 and 2^32-1 once wrapped into range (-1 selected nothing); 2^31 and beyond too.
+    const Case cases[] = {{"-1", 0},         {"4294967295", 0}, {"2147483648", 0},
+                          {"1", 1},          {"2", 0},          {"1.5", 0},
+                          {"\"1\"", 0},      {"-4294967295", 0}};
+    for (const Case& c : cases) {
+        WriteList(QByteArray(R"({"profilelist": [
+            {"profilename": "a", "profileUUID": "2024_01_01_00_00_00_000"},
+            {"profilename": "b", "profileUUID": "2024_01_01_00_00_00_001"}], "profileselect": )") +
+                  c.select + "}");
+        ProfileListFile list(folder, factory);
+        EXPECT_EQ(list.Selected(), c.expected) << c.select;
+    }
+}

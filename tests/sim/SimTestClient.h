@@ -5,6 +5,7 @@
 #pragma once
 
 #include "sim/Simulator.h"
+#include "sim/UnixSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -55,40 +56,29 @@ inline Report makeRequest(std::uint8_t command, std::uint8_t length, std::uint16
 
 class NodeClient {
 public:
-    explicit NodeClient(const std::filesystem::path& node) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string path = node.string();
-        if (path.empty() || path.size() >= sizeof(address.sun_path))
-            return;
-        std::copy(path.begin(), path.end(), address.sun_path);
-        fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
+    explicit NodeClient(const std::filesystem::path& node)
+        : m_fd(tivrel::sim::connectUnixSocket(node.string(), SOCK_SEQPACKET)) {}
     ~NodeClient() {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     NodeClient(const NodeClient&) = delete;
     NodeClient& operator=(const NodeClient&) = delete;
 
-    bool connected() const { return fd_ >= 0; }
+    bool connected() const { return m_fd >= 0; }
 
     bool send(std::span<const std::uint8_t> report) {
-        return ::send(fd_, report.data(), report.size(), MSG_NOSIGNAL) ==
+        return ::send(m_fd, report.data(), report.size(), MSG_NOSIGNAL) ==
                static_cast<ssize_t>(report.size());
     }
 
     // One input report; nullopt on timeout, an empty report on hang-up.
     std::optional<Bytes> read(int timeoutMs) {
-        pollfd pfd{fd_, POLLIN, 0};
+        pollfd pfd{m_fd, POLLIN, 0};
         if (::poll(&pfd, 1, timeoutMs) <= 0)
             return std::nullopt;
         Bytes buffer(4096);
-        const auto got = ::recv(fd_, buffer.data(), buffer.size(), 0);
+        const auto got = ::recv(m_fd, buffer.data(), buffer.size(), 0);
         buffer.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
         return buffer;
     }
@@ -168,7 +158,7 @@ public:
     }
 
 private:
-    int fd_ = -1;
+    int m_fd = -1;
 };
 
 inline bool replyChecksumValid(const Bytes& reply) {
@@ -207,18 +197,18 @@ class TempRoot {
 public:
     TempRoot() {
         char pattern[] = "/tmp/tvsim-XXXXXX";
-        path_ = ::mkdtemp(pattern);
+        m_path = ::mkdtemp(pattern);
     }
     ~TempRoot() {
         std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
+        std::filesystem::remove_all(m_path, ec);
     }
     TempRoot(const TempRoot&) = delete;
     TempRoot& operator=(const TempRoot&) = delete;
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return m_path; }
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path m_path;
 };
 
 // A running simulator on a private root.

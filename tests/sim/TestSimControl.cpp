@@ -19,44 +19,44 @@ public:
         address.sun_family = AF_UNIX;
         const std::string text = path.string();
         std::copy(text.begin(), text.end(), address.sun_path);
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            ::close(fd_);
-            fd_ = -1;
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
         }
     }
     ~ControlClient() {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    bool connected() const { return fd_ >= 0; }
+    bool connected() const { return m_fd >= 0; }
     std::string ask(const std::string& line) {
         const std::string text = line + "\n";
-        if (::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) !=
+        if (::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL) !=
             static_cast<ssize_t>(text.size()))
             return "<send failed>";
         std::string reply;
         for (;;) {
-            const auto newline = buffer_.find('\n');
+            const auto newline = m_buffer.find('\n');
             if (newline != std::string::npos) {
-                reply = buffer_.substr(0, newline);
-                buffer_.erase(0, newline + 1);
+                reply = m_buffer.substr(0, newline);
+                m_buffer.erase(0, newline + 1);
                 return reply;
             }
-            pollfd pfd{fd_, POLLIN, 0};
+            pollfd pfd{m_fd, POLLIN, 0};
             if (::poll(&pfd, 1, 5000) <= 0)
                 return "<timeout>";
             char chunk[4096];
-            const auto got = ::recv(fd_, chunk, sizeof chunk, 0);
+            const auto got = ::recv(m_fd, chunk, sizeof chunk, 0);
             if (got <= 0)
                 return "<closed>";
-            buffer_.append(chunk, static_cast<std::size_t>(got));
+            m_buffer.append(chunk, static_cast<std::size_t>(got));
         }
     }
 
 private:
-    int fd_ = -1;
-    std::string buffer_;
+    int m_fd = -1;
+    std::string m_buffer;
 };
 
 TEST_F(SimControl, CommandsAndTheirReplies) {

@@ -3,8 +3,9 @@
 // settings folders of the test's own, and helpers that wait on the window.
 #pragma once
 
-#include "app/ControlRegistry.h"
-#include "app/RegisteredMessages.h"
+#include "ProgramControls.h"
+#include "ui/ControlRegistry.h"
+#include "platform/RegisteredMessages.h"
 #include "device/HidDevice.h"
 #include "profile/DataFolders.h"
 #include "sim/Simulator.h"
@@ -51,7 +52,7 @@ protected:
         SetDefaultDataFolderOverride(DefaultDataFolderForTest());
         CPaintManagerUI::SetResourcePath(QStringLiteral(TIVREL_SOURCE_DIR "/skin/"));
         CResourceManager::GetInstance()->LoadResource(QStringLiteral("res.xml"));
-        RegisterControlClasses(CControlFactory::GetInstance());
+        RegisterProgramControls();
         tivrel::RegisterIdentityMessage();
         tivrel::RegisterPeerMessages();
     }
@@ -96,7 +97,7 @@ protected:
         const int index = window->Devices().ItemIndexOfFamily(0);
         return window->Devices().Item(index);
     }
-    CRuvidiDUZDevice* MousePage() {
+    DevicePage* MouseDevicePage() {
         CDeviceOptionUI* item = MouseItem();
         return item ? item->Page() : nullptr;
     }

@@ -1,9 +1,9 @@
 #include "CustomControlTestHost.h"
 
-#include "ui/CDeviceKeyButtonUI.h"
+#include "pages/CDeviceKeyButtonUI.h"
 #include "ui/CHandImgSelectButtonUI.h"
-#include "ui/CSelectPanelUI.h"
-#include "ui/CustomControls.h"
+#include "pages/CSelectPanelUI.h"
+#include "ui/ControlRegistry.h"
 #include "uikit/CControlFactory.h"
 #include "uikit/CDialogBuilder.h"
 
@@ -14,8 +14,8 @@
 
 namespace {
 
-TEST(CustomControls, LayoutNamesCreateTheirClasses) {
-    RegisterCustomControls();
+TEST(ControlRegistry, LayoutNamesCreateTheirClasses) {
+    RegisterControlClasses(CControlFactory::GetInstance());
     struct Case {
         const char* layoutName;
         const char* className;
@@ -43,14 +43,14 @@ TEST(CustomControls, LayoutNamesCreateTheirClasses) {
         order.append(QString::fromLatin1(c.layoutName));
     }
     // Registered in the program's order, each once even when registered again.
-    RegisterCustomControls();
+    RegisterControlClasses(CControlFactory::GetInstance());
     QStringList registered = CControlFactory::GetInstance()->RegisteredClasses();
     registered.removeIf([&](const QString& n) { return !order.contains(n); });
     EXPECT_EQ(registered, order);
 }
 
-TEST(CustomControls, LayoutAttributesReachTheControls) {
-    RegisterCustomControls();
+TEST(ControlRegistry, LayoutAttributesReachTheControls) {
+    RegisterControlClasses(CControlFactory::GetInstance());
     const char* const layout = R"(
 <SelectPanel name="device_picture">
   <DeviceKeyButton name="key_1" float="true" pos="10,10,30,30" lightimage="light.png"

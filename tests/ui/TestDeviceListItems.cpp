@@ -1,7 +1,8 @@
 // The device list's item and power item: icons by family, the battery display
 // from the status bytes, and the link-miss counter.
 
-#include "app/ControlRegistry.h"
+#include "ProgramControls.h"
+#include "ui/ControlRegistry.h"
 #include "ui/CDeviceOptionUI.h"
 #include "ui/CMpDevicePowerUI.h"
 #include "uikit/CDialogBuilder.h"
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         CPaintManagerUI::SetResourcePath(QStringLiteral(TIVREL_SOURCE_DIR "/skin/"));
         CResourceManager::GetInstance()->LoadResource(QStringLiteral("res.xml"));
-        RegisterControlClasses(CControlFactory::GetInstance());
+        RegisterProgramControls();
         host = std::make_unique<QWidget>();
         pm.Init(host.get());
     }
@@ -103,14 +104,19 @@ TEST_F(DeviceListItems, PowerItemShowsTheStatusBytes) {
         {2, {80, 0, 0, 0, 0, 0}, "80%", true, false, "file='power/powered.png'"},
         {2, {35, 1, 0, 1, 0, 0}, "35%", false, true, "file='power/powering.png'"},
         {2, {35, 1, 0, 0, 0, 0}, "35%", true, false, "file='power/powering.png'"},
-        {1, {5, 2, 0, 1, 0, 0}, "5%", true, true, "file='power/power.png'"},
+        // On battery the picture follows the level; the bar fills from the left.
+        {1, {5, 2, 0, 1, 0, 0}, "5%", true, true, "file='power/power_0.png'"},
+        {2, {3, 2, 0, 0, 0, 0}, "3%", true, false, "file='power/power_0.png'"},
+        {2, {40, 2, 0, 0, 0, 0}, "40%", true, false, "file='power/power_2.png'"},
+        {2, {100, 2, 0, 0, 0, 0}, "100%", true, false, "file='power/power_4.png'"},
+        {2, {100, 1, 0, 0, 0, 0}, "100%", true, false, "file='power/powering.png'"},
     };
     for (const Case& c : cases) {
         power->SetDeviceType(c.kind, 0);
         logo->SetVisible(false);
         power->ShowPowerStatus(c.bytes);
         EXPECT_EQ(value->GetText(), QLatin1String(c.text));
-        EXPECT_EQ(progress->GetValue(), 100 - c.bytes[0]);
+        EXPECT_EQ(progress->GetValue(), c.bytes[0]);
         EXPECT_EQ(progress->IsVisible(), c.progressShown) << c.text;
         EXPECT_EQ(logo->IsVisible(), c.logoShown) << c.text;
         EXPECT_EQ(status->GetBkImage(), QLatin1String(c.image));

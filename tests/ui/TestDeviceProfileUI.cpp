@@ -13,7 +13,7 @@
 #include "uikit/CEditUI.h"
 #include "uikit/COptionUI.h"
 #include "uikit/CResourceManager.h"
-#include "windows/CMsgWnd.h"
+#include "dialogs/CMsgWnd.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,10 @@
 
 #include "MainWndFixture.h"
 
-#include "mouse/CHalvexMouseDevice.h"
+#include "mouse/MousePage.h"
+#include "pages/DeviceFamily.h"
+#include "platform/MessageNumbers.h"
+#include "platform/RegisteredMessages.h"
 #include "ui/MainWndRoutes.h"
 
 #include <QDir>
@@ -15,8 +18,8 @@ namespace {
 
 class MainWndTest : public MainWndFixture {};
 
-CHalvexMouseDevice* AsMouse(CRuvidiDUZDevice* page) {
-    return dynamic_cast<CHalvexMouseDevice*>(page);
+MousePage* AsMouse(DevicePage* page) {
+    return dynamic_cast<MousePage*>(page);
 }
 
 TEST_F(MainWndTest, StartsHiddenAndShowsTheNoticeAfterTheFirstPass) {
@@ -36,10 +39,10 @@ TEST_F(MainWndTest, CableShowsSelectsAndReadsTheMouseAndUnplugHidesIt) {
     OpenWindow();
     ASSERT_EQ(Sim("plug mouse cable"), "ok");
     ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
-    EXPECT_EQ(window->SelectedPage(), MousePage());
+    EXPECT_EQ(window->SelectedPage(), MouseDevicePage());
     EXPECT_EQ(window->Devices().Pages(DeviceListController::Mice).size(), 1);
     EXPECT_FALSE(NoticeShown());
-    CHalvexMouseDevice* mouse = AsMouse(MousePage());
+    MousePage* mouse = AsMouse(MouseDevicePage());
     ASSERT_NE(mouse, nullptr);
     EXPECT_TRUE(mouse->Channel().IsOpen());
     EXPECT_FALSE(mouse->IsReceiverPath());
@@ -113,7 +116,7 @@ TEST_F(MainWndTest, ReceiverBesideTheCableKeepsTheCableUntilTheCableGoes) {
     OpenWindow();
     ASSERT_EQ(Sim("plug mouse cable"), "ok");
     ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
-    CRuvidiDUZDevice* page = MousePage();
+    DevicePage* page = MouseDevicePage();
     ASSERT_EQ(Sim("plug mouse receiver"), "ok");
     ASSERT_TRUE(WaitFor([this] { return window->Catalog().isPresent(6); }, 2000));
     QTest::qWait(100);
@@ -137,11 +140,15 @@ TEST_F(MainWndTest, UnlinkedMouseBehindTheReceiverStaysHiddenAndCountsMisses) {
     ASSERT_EQ(Sim("link mouse off"), "ok");
     OpenWindow();
     ASSERT_EQ(Sim("plug mouse receiver"), "ok");
-    ASSERT_TRUE(WaitFor([this] { return MousePage() && MousePage()->Channel().IsOpen(); }, 2000));
+    ASSERT_TRUE(WaitFor([this] { return MouseDevicePage() && MouseDevicePage()->Channel().IsOpen(); }, 2000));
     CDeviceOptionUI* item = MouseItem();
     // The first link check comes 500 ms after the arrival and finds no mouse.
     ASSERT_TRUE(WaitFor([item] { return item->LinkMisses() == 1; }, 2000));
     EXPECT_FALSE(item->IsVisible());
+    // The notice says the receiver is there and the mouse is not reached.
+    EXPECT_TRUE(NoticeShown());
+    EXPECT_EQ(Find("no_device_title")->GetText(),
+              QStringLiteral("Receiver connected, mouse not reached"));
     EXPECT_TRUE(Pm()->HasTimer(item, CDeviceOptionUI::kTimerInitialRead)); // retried in 3 s
 
     for (int miss = 2; miss <= 10; ++miss)
@@ -176,6 +183,27 @@ TEST_F(MainWndTest, CloseButtonHidesToTheTrayAndTheTrayBringsItBack) {
               QSize(CMainWnd::kLayoutWidth, CMainWnd::kLayoutHeight) * window->WindowDpi() / 96);
 }
 
+TEST_F(MainWndTest, TheWindowManagersCloseActsLikeTheCloseButton) {
+    // Alt+F4 or the title bar's close: with a tray the window hides, without one it
+    // is minimised; the program goes on either way.
+    for (const int tray : {1, 0}) {
+        CTrayIcon::SetTrayAvailableForTest(tray);
+        OpenWindow();
+        ASSERT_TRUE(WaitFor([this] { return WindowVisible(); }));
+        window->GetHWND()->close();
+        UiTestDriver::ProcessEvents();
+        EXPECT_TRUE(window->IsWindow()) << tray;
+        EXPECT_TRUE(window->Scanner()->isRunning()) << tray;
+        if (tray)
+            EXPECT_FALSE(WindowVisible());
+        else
+            EXPECT_TRUE(window->GetHWND()->isMinimized());
+        window->DestroyWindow();
+        window.reset();
+    }
+    CTrayIcon::SetTrayAvailableForTest(-1);
+}
+
 TEST_F(MainWndTest, CloseButtonMinimisesWhenTheDesktopHasNoTray) {
     CTrayIcon::SetTrayAvailableForTest(0);
     OpenWindow();
@@ -192,7 +220,7 @@ TEST_F(MainWndTest, ExitFromTheMenuJoinsEveryWorkerWithTheMouseAttachedAndSilent
     OpenWindow();
     ASSERT_EQ(Sim("plug mouse cable"), "ok");
     ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
-    CHalvexMouseDevice* mouse = AsMouse(MousePage());
+    MousePage* mouse = AsMouse(MouseDevicePage());
     ASSERT_TRUE(WaitFor([mouse] { return mouse->Protocol().HasKeyTable(); }, 3000));
     // A mouse that stops answering must not hold the shutdown up.
     ASSERT_EQ(Sim("fault mouse noreply 1 100000"), "ok");
@@ -213,7 +241,7 @@ TEST_F(MainWndTest, SuspendIgnoresArrivalsAndResumeRestoresTheLightingControl) {
     OpenWindow();
     ASSERT_EQ(Sim("plug mouse cable"), "ok");
     ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
-    CRuvidiDUZDevice* page = MousePage();
+    DevicePage* page = MouseDevicePage();
     window->SendMessage(CMainWnd::WM_POWERBROADCAST, CMainWnd::PBT_APMSUSPEND, 0);
     EXPECT_FALSE(window->MessageGate().isOpen());
     EXPECT_FALSE(page->HostLightingControl());
@@ -325,6 +353,54 @@ TEST(MainWndRouting, NamesSplitIntoPrefixAndIndex) {
         FindNotifyRoute(QStringLiteral("click"), QStringLiteral("Device_Select_Prev"), &index),
         nullptr);
     EXPECT_EQ(FindNotifyRoute(QStringLiteral("selectchanged"), QStringLiteral("closebtn"), &index),
+              nullptr);
+}
+
+TEST(MainWndRouting, WindowMessagesAndTheirGate) {
+    tivrel::RegisterPeerMessages();
+    struct Case {
+        UINT message;
+        bool gated;
+    };
+    const Case cases[] = {
+        {WM_ACTIVATE, false},   {WM_MOUSEHOVER, false},
+        {WM_MOUSELEAVE, false}, {WM_DPICHANGED, false},
+        {tivrel::g_uMsgInstallerReport, false},
+        {126 /* WM_DISPLAYCHANGE */, true},
+        {tivrel::kMsgDeviceArrival, true},
+    };
+    for (const Case& c : cases) {
+        const MessageRoute* route = FindMessageRoute(c.message);
+        ASSERT_NE(route, nullptr) << c.message;
+        EXPECT_EQ(route->gated, c.gated) << c.message;
+    }
+}
+
+TEST(MainWndRouting, ThePagesControlsFollowTheirFamilysRows) {
+    RegisterProgramControls();
+    const DeviceFamily* mouse = FindDeviceFamily(DEVICE_KIND_MOUSE_RECEIVER);
+    ASSERT_NE(mouse, nullptr);
+    struct Case {
+        const char* type;
+        const char* name;
+        bool routed;
+        int index;
+    };
+    const Case cases[] = {
+        {"valuechanged", "DPI_slider_2", true, 2},  {"return", "DPI_edit_4", true, 4},
+        {"killfocus", "kavro_DPI_edit_1", true, 1}, {"click", "DPI_slider_2", false, 0},
+        {"selectchanged", "Scrolls_Page_Check", true, 0},
+    };
+    for (const Case& c : cases) {
+        int index = -1;
+        const PageRoute* route = FindPageRoute(*mouse, QString::fromLatin1(c.type),
+                                               QString::fromLatin1(c.name), &index);
+        EXPECT_EQ(route != nullptr, c.routed) << c.name;
+        if (route)
+            EXPECT_EQ(index, c.index) << c.name;
+    }
+    // Generic rows never name a family's controls.
+    EXPECT_EQ(FindNotifyRoute(QStringLiteral("valuechanged"), QStringLiteral("DPI_slider_2"), nullptr),
               nullptr);
 }
 

@@ -5,7 +5,7 @@
 #include "MainWndFixture.h"
 
 #include "device/CommandProtocol.h"
-#include "mouse/CHalvexMouseDevice.h"
+#include "mouse/MousePage.h"
 #include "profile/JsonFile.h"
 #include "ui/CDeviceProfileUI.h"
 #include "ui/ProfileCommands.h"
@@ -45,7 +45,7 @@ protected:
         OpenWindow();
         ASSERT_EQ(Sim("plug mouse cable"), "ok");
         ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
-        mouse = dynamic_cast<CHalvexMouseDevice*>(MousePage());
+        mouse = dynamic_cast<MousePage*>(MouseDevicePage());
         ASSERT_NE(mouse, nullptr);
         ASSERT_TRUE(WaitFor([this] { return mouse->Protocol().HasKeyTable(); }, 3000));
         QTest::qWait(100); // the read's refresh and the first frames
@@ -87,7 +87,7 @@ protected:
                                                         .asInt();
     }
 
-    CHalvexMouseDevice* mouse = nullptr;
+    MousePage* mouse = nullptr;
     std::mutex logMutex;
     std::vector<std::string> log;
 };

@@ -6,13 +6,14 @@
 #include "device/CommandProtocol.h"
 #include "device/HidDevice.h"
 #include "macro/MacroStore.h"
-#include "mouse/CHalvexMouseDevice.h"
+#include "ProgramControls.h"
+#include "mouse/MousePage.h"
 #include "profile/DataFolders.h"
 #include "profile/JsonFile.h"
 #include "sim/Simulator.h"
-#include "ui/CDeviceKeyButtonUI.h"
+#include "pages/CDeviceKeyButtonUI.h"
 #include "ui/CDeviceProfileUI.h"
-#include "ui/CSelectPanelUI.h"
+#include "pages/CSelectPanelUI.h"
 #include "ui/ProfileCommands.h"
 #include "ui/SubLayoutFactory.h"
 #include "uikit/CComboUI.h"
@@ -21,7 +22,7 @@
 #include "uikit/COptionUI.h"
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CResourceManager.h"
-#include "windows/CMsgWnd.h"
+#include "dialogs/CMsgWnd.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,12 +44,6 @@ class PageControls : public IDialogBuilderCallback {
 public:
     explicit PageControls(CPaintManagerUI* manager) : m_panels(manager) {}
     CControlUI* CreateControl(const QString& className) override {
-        if (className == QLatin1String("HalvexMouseDevice"))
-            return new CHalvexMouseDevice;
-        if (className == QLatin1String("SelectPanel"))
-            return new CSelectPanelUI;
-        if (className == QLatin1String("DeviceKeyButton"))
-            return new CDeviceKeyButtonUI;
         return m_panels.CreateControl(className);
     }
 
@@ -111,8 +106,7 @@ protected:
         res->Release();
         ASSERT_TRUE(res->LoadResource(QStringLiteral("res.xml")));
         ASSERT_TRUE(res->LoadLanguage(QStringLiteral("lan_en.xml")));
-        CControlFactory::GetInstance()->RegistControl(QStringLiteral("CDeviceProfileUI"),
-                                                      &CreateControlOf<CDeviceProfileUI>);
+        RegisterProgramControls();
         CDeviceProfileUI::SetMessageFunction(
             [this](QWidget* parent, const QString& text, bool resourceText, int layout) {
                 EXPECT_EQ(parent, &window);
@@ -138,7 +132,7 @@ protected:
             builder.CreateFromString(QString::fromUtf8(kLayout), &controls, &manager);
         ASSERT_NE(root, nullptr);
         manager.AttachDialog(root);
-        page = qobject_cast<CHalvexMouseDevice*>(root);
+        page = qobject_cast<MousePage*>(root);
         ASSERT_NE(page, nullptr);
         const DevicePagePreset& preset = kDevicePagePresets[0];
         page->SetPageLayoutFile(QString::fromLatin1(preset.pageLayoutFile));
@@ -260,7 +254,7 @@ protected:
     tivrel::sim::Simulator sim;
     QWidget window;
     CPaintManagerUI manager;
-    CHalvexMouseDevice* page = nullptr;
+    MousePage* page = nullptr;
     CDeviceProfileUI* panel = nullptr;
     QString folder;
 
@@ -338,7 +332,7 @@ TEST_F(ProfileCommandsTest, MacrosTooLargeAreReportedWithTheCountAndKeysStayUnwr
 TEST_F(ProfileCommandsTest, QuestionsGuardAddDeleteAndCopy) {
     const struct {
         const char* what;
-        void (*command)(CRuvidiDUZDevice*, QWidget*);
+        void (*command)(DevicePage*, QWidget*);
         const char* question;
         UINT answer;
         int count;
@@ -480,15 +474,15 @@ TEST_F(ProfileCommandsTest, ResetAsksBeforeTouchingAnyFile) {
     EXPECT_NE(block[16] | block[17] << 8, 1600);
 }
 
-TEST_F(ProfileCommandsTest, RestoreMouseWritesKeysAndPerformance) {
+TEST_F(ProfileCommandsTest, RestoreFactoryDefaultsWritesKeysAndPerformance) {
     ConnectAndRead();
     EditProfile(0, {}, 1600);
     page->ReloadProfile();
     answer = MSG_RESULT_CANCEL;
-    ProfileCommands::RestoreMouse(page, &window);
+    ProfileCommands::RestoreFactoryDefaults(page, &window);
     EXPECT_EQ(CountOf(Commands(), tivrel::CMD_WRITE_KEYS), 0);
     answer = MSG_RESULT_CONFIRM;
-    ProfileCommands::RestoreMouse(page, &window);
+    ProfileCommands::RestoreFactoryDefaults(page, &window);
     const std::vector<BYTE> commands = Commands();
     EXPECT_LT(FirstOf(commands, tivrel::CMD_WRITE_KEYS), FirstOf(commands, tivrel::CMD_WRITE_DATA));
     EXPECT_NE(

@@ -16,7 +16,9 @@
 #include "uikit/CSliderUI.h"
 #include "uikit/CTabLayoutUI.h"
 
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QShortcut>
 
 using namespace uikit_test;
 
@@ -217,6 +219,69 @@ TEST_F(UiKitControls, ComboAndListReportIndexes) {
     ASSERT_TRUE(list->RemoveAt(0));
     EXPECT_EQ(list->GetCurSel(), 0);
     EXPECT_EQ(list->GetCount(), 1);
+}
+
+// What the script runner asks of the driver beyond the single actions above.
+TEST_F(UiKitControls, DriverSelectsReplacesTextPressesKeysAndPicksByUserData) {
+    UiTestDriver d = wnd.Driver();
+    // Selecting a selected option does not click it; a check box is not toggled off.
+    ASSERT_TRUE(d.Select("opt_b"));
+    EXPECT_FALSE(wnd.Saw(QStringLiteral("click"), QStringLiteral("opt_b")));
+    ASSERT_TRUE(d.Select("check"));
+    ASSERT_TRUE(d.Select("check"));
+    EXPECT_TRUE(Get<COptionUI>("check")->IsSelected());
+    EXPECT_FALSE(d.Select("btn")); // a button has no selection
+    Get<COptionUI>("opt_a")->SetEnabled(false);
+    EXPECT_FALSE(d.Select("opt_a"));
+
+    auto* edit = Get<CEditUI>("edit");
+    edit->SetText(QStringLiteral("33"));
+    wnd.seen.clear();
+    ASSERT_TRUE(d.ReplaceText("edit", QStringLiteral("12")));
+    EXPECT_EQ(edit->GetText(), QStringLiteral("12"));
+    EXPECT_TRUE(wnd.Saw(QStringLiteral("textchanged"), QStringLiteral("edit")));
+    ASSERT_TRUE(d.ReplaceText("edit", QString()));
+    EXPECT_EQ(edit->GetText(), QString());
+    Get<CRichEditUI>("rich")->SetText(QStringLiteral("old text"));
+    ASSERT_TRUE(d.ReplaceText("rich", QStringLiteral("new")));
+    EXPECT_EQ(Get<CRichEditUI>("rich")->GetText(), QStringLiteral("new"));
+    EXPECT_FALSE(d.ReplaceText("btn", QStringLiteral("x")));
+
+    wnd.seen.clear();
+    ASSERT_TRUE(d.PressKey("edit", Qt::Key_Return));
+    EXPECT_TRUE(wnd.Saw(QStringLiteral("return"), QStringLiteral("edit")));
+    ASSERT_TRUE(d.PressKey("edit", Qt::Key_Tab));
+    EXPECT_TRUE(wnd.Saw(QStringLiteral("killfocus"), QStringLiteral("edit")));
+    // A window shortcut takes its key once, from any control of the window.
+    int escapes = 0;
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), wnd.GetHWND());
+    QObject::connect(escape, &QShortcut::activated, [&escapes] { ++escapes; });
+    ASSERT_TRUE(d.PressKey("btn", Qt::Key_Escape));
+    EXPECT_EQ(escapes, 1);
+    EXPECT_FALSE(d.PressKey("no_such_control", Qt::Key_Escape));
+
+    wnd.seen.clear();
+    ASSERT_TRUE(d.PickItemByUserData("combo", QStringLiteral("2")));
+    EXPECT_EQ(Get<CComboUI>("combo")->GetCurSel(), 1);
+    EXPECT_TRUE(wnd.Saw(QStringLiteral("itemselect"), QStringLiteral("combo")));
+    EXPECT_FALSE(d.PickItemByUserData("combo", QStringLiteral("3")));
+    Get<CListUI>("list")->GetItemAt(1)->SetUserData(QStringLiteral("second"));
+    ASSERT_TRUE(d.PickItemByUserData("list", QStringLiteral("second")));
+    EXPECT_EQ(Get<CListUI>("list")->GetCurSel(), 1);
+    EXPECT_FALSE(d.PickItemByUserData("slider", QStringLiteral("2")));
+}
+
+TEST_F(UiKitControls, DriverWithAFinderActsOnTheControlItChooses) {
+    // The finder, not the window's first control of the name, decides which control
+    // the user means (the script runner picks among windows and same-named pages).
+    CControlUI* check = Get<CControlUI>("check");
+    const UiTestDriver d([check](const QString& name) -> CControlUI* {
+        return name == QLatin1String("btn") ? check : nullptr;
+    });
+    ASSERT_TRUE(d.Click("btn"));
+    EXPECT_TRUE(wnd.Saw(QStringLiteral("click"), QStringLiteral("check")));
+    EXPECT_FALSE(wnd.Saw(QStringLiteral("click"), QStringLiteral("btn")));
+    EXPECT_FALSE(d.Click("opt_a")); // what the finder does not give is missing
 }
 
 TEST(UiKitBuilder, UnknownClassesGoToCallbackThenFactory) {

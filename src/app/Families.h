@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers every device family the program carries.
+void RegisterFamilies();

@@ -1,0 +1,69 @@
+#pragma once
+
+// The language of `tivrel --ui-script FILE`: one command per line, acted out
+// on the program's windows by UiScriptRunner. Blank lines and lines starting
+// with '#' are skipped.
+//
+//   click NAME            select NAME           type NAME TEXT
+//   key NAME Return|Escape|Tab                  focusout NAME
+//   pick NAME INDEX       pickdata NAME USERDATA                drag NAME VALUE
+//   menu ITEM             close                 wait MS         waitfor NAME
+//   screenshot PATH       quit
+//
+// TEXT is everything after the single space that follows NAME (it may hold
+// spaces, or be empty to clear the box); USERDATA and PATH are the rest of
+// the line without the surrounding blanks.
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tivrel::uiscript {
+
+enum class Command {
+    Click,
+    Select,
+    Type,
+    Key,
+    FocusOut,
+    Pick,
+    PickData,
+    Drag,
+    Menu,
+    Close,
+    Wait,
+    WaitFor,
+    Screenshot,
+    Quit,
+};
+
+enum class Key { Return, Escape, Tab };
+
+// The longest `wait` accepted: a script that means to wait longer is a mistake.
+inline constexpr int kMaxWaitMs = 600000;
+
+struct Step {
+    int line = 0; // 1-based line in the file
+    Command command = Command::Quit;
+    QString name;   // control or menu item
+    QString text;   // type: the text; pickdata: the user data; screenshot: the path
+    int number = 0; // pick: index; drag: value; wait: milliseconds
+    Key key = Key::Return;
+    QString source; // the line as written, without surrounding blanks
+};
+
+// One line; nullopt for a blank or comment line and for a bad one (then error says why).
+std::optional<Step> ParseLine(const QString& line, int lineNumber, QString* error);
+
+struct Script {
+    std::vector<Step> steps;
+    int errorLine = 0; // the first bad line, 0 when every line is good
+    QString error;
+    bool ok() const { return errorLine == 0; }
+};
+
+// The whole file's text; stops at the first bad line.
+Script ParseScript(const QString& text);
+
+} // namespace tivrel::uiscript

@@ -1,0 +1,7 @@
+#pragma once
+
+// The mouse pad family as the generic code sees it (its page is still to come).
+
+#include "pages/DeviceFamily.h"
+
+const DeviceFamily& MousePadFamily();

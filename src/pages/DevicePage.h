@@ -1,0 +1,301 @@
+#pragma once
+
+// The page of one attached device: a UI container shown in the main window's
+// "device_switch" tab layout that is also the program's model of the device. It
+// owns the device's command and event channels, its catalogue row, the key and
+// light button tables of the device picture, the built-in lighting effect engine
+// and the device's folders. The families (mouse, keyboard, mouse pad, headset)
+// replace the virtual operations they need; the base gives the behaviour every
+// page shares. Every control a page uses is optional: a missing one is skipped.
+
+#include "device/CommandChannel.h"
+#include "device/DeviceCatalog.h"
+#include "lighting/LightEffectEngine.h"
+#include "profile/ProfileRecords.h"
+#include "pages/CDeviceKeyButtonUI.h"
+#include "pages/CSelectPanelUI.h"
+#include "pages/WorkerThread.h"
+#include "uikit/CHorizontalLayoutUI.h"
+#include "uikit/CPaintManagerUI.h"
+#include "uikit/UIDefines.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+// What the page asks of its power item (the device list's battery display).
+class IDevicePowerDisplay {
+public:
+    static constexpr int kStatusSize = 6;
+    virtual ~IDevicePowerDisplay() = default;
+    // Battery, charging and path bytes of the device's status block.
+    virtual void ShowPowerStatus(const std::array<BYTE, kStatusSize>& status) = 0;
+    // The page's status-poll flag: the display is usable only while it is set.
+    virtual void SetStatusPollEnabled(bool enabled) = 0;
+};
+
+// What the page asks of its lighting panel for the panel colour (red, green, blue).
+class ILightingPanelColour {
+public:
+    virtual ~ILightingPanelColour() = default;
+    virtual void SetPanelColour(BYTE red, BYTE green, BYTE blue) = 0;
+    virtual std::array<BYTE, 3> PanelColour() const = 0;
+};
+
+class DevicePage : public CHorizontalLayoutUI, public INotifyUI {
+    Q_OBJECT
+public:
+    // Device-list timers on the page's list item that call page operations.
+    static constexpr UINT kTimerLightFrame = 1000;
+    static constexpr UINT kTimerInitialRead = 1001;
+    static constexpr UINT kTimerResync = 1002;
+    static constexpr UINT kTimerPollStatus = 1005;
+    static constexpr UINT kTimerLinkCheck = 1007;
+
+    static constexpr int kLightRecordSize = 14;
+    using LightRecord = std::array<BYTE, kLightRecordSize>;
+    using KeyIndexMap = std::map<int, int>;
+    using NotifyHandler = std::function<void(TNotifyUI&)>;
+
+    explicit DevicePage(QWidget* parent = nullptr);
+    ~DevicePage() override;
+
+    QString GetClass() const override { return QStringLiteral("RuvidiDUZDevice"); }
+    void DoInit() override;
+
+    // --- Channels and catalogue row ------------------------------------------------
+    tivrel::CommandChannel& Channel() { return m_channel; }
+    tivrel::CommandChannel& EventChannel() { return m_eventChannel; }
+    // Whether the device is driven through its receiver (the channel's flag).
+    bool IsReceiverPath() const { return m_channel.IsReceiverPath(); }
+    // Keeps a copy of the row; the family kind and role follow it.
+    void BindCatalogRow(const DeviceCatalogEntry& row);
+    const DeviceCatalogEntry& CatalogRow() const { return m_catalogRow; }
+    DeviceKind FamilyKindOfPage() const { return m_familyKind; }
+    WORD Role() const { return m_role; }
+
+    // --- Configuration by the device list --------------------------------------------
+    void SetKeyCount(int count);
+    int KeyCount() const { return static_cast<int>(m_keyButtons.size()); }
+    // Resizes the light buttons, the key colour records and the 14-byte records and
+    // clears both kinds of record.
+    void SetLightCount(int count);
+    int LightCount() const { return static_cast<int>(m_lightButtons.size()); }
+    void SetFamilyIndex(int index) { m_familyIndex = index; }
+    int FamilyIndex() const { return m_familyIndex; }
+    void SetStatusPoll(bool enabled);
+    bool StatusPoll() const { return m_statusPoll; }
+    // Refused (false) while the status poll is off; clearing always works.
+    bool SetStatusPollPaused(bool paused);
+    bool StatusPollPaused() const { return m_statusPollPaused; }
+    void SetPageLayoutFile(const QString& file) { m_pageLayoutFile = file; }
+    QString PageLayoutFile() const { return m_pageLayoutFile; }
+    void SetConfigBaseName(const QString& name) { m_configBaseName = name; }
+    QString ConfigBaseName() const { return m_configBaseName; }
+    void SetLightConfigBaseName(const QString& name) { m_lightConfigBaseName = name; }
+    QString LightConfigBaseName() const { return m_lightConfigBaseName; }
+    void SetDeviceFolderName(const QString& name) { m_deviceFolderName = name; }
+    QString DeviceFolderName() const { return m_deviceFolderName; }
+    void SetMainWindow(QWidget* window) { m_mainWindow = window; }
+    QWidget* MainWindow() const { return m_mainWindow; }
+    // The device-list item whose timers drive this page.
+    void SetListItem(CControlUI* item) { m_listItem = item; }
+    CControlUI* ListItem() const { return m_listItem; }
+    // The power item; it is told the status-poll flag at once.
+    void SetPowerItem(CControlUI* item);
+    CControlUI* PowerItem() const { return m_powerItem; }
+    void SetLightingPanel(CControlUI* panel) { m_lightingPanel = panel; }
+    CControlUI* LightingPanel() const { return m_lightingPanel; }
+    CSelectPanelUI* SelectPanel() const { return m_selectPanel; }
+
+    // Host lighting control: switched on, a keyboard page tells the keyboard.
+    void SetHostLightingControl(bool on);
+    bool HostLightingControl() const { return m_engine.HostLightingControl(); }
+    void SetLightPreview(bool on) { m_engine.SetLightPreview(on); }
+    // Whether SendLightFrame sends the frame to the device (not only to the picture).
+    virtual bool StreamsLightFrames() const { return false; }
+    bool LightPreview() const { return m_engine.LightPreview(); }
+
+    // Local data folder / product / device folder name, created on demand; ends with '/'.
+    QString DeviceFolder() const;
+    // The factory profile: the program's "DefaultData" folder + device folder name + ".Json".
+    QString DefaultDataFile() const;
+
+    // Direction non-zero: phase + step, 0 once that reaches the limit. Direction zero:
+    // phase - step (8-bit), limit - step once that is not below the limit.
+    static BYTE PhaseStep(BYTE direction, BYTE limit, BYTE phase, BYTE step) {
+        return LightEffectEngine::PhaseStep(direction, limit, phase, step);
+    }
+
+    // --- Tables ------------------------------------------------------------------------
+    CDeviceKeyButtonUI* KeyButton(int index) const;
+    CDeviceKeyButtonUI* LightButton(int index) const;
+    LightEffectEngine& Engine() { return m_engine; }
+    const LightRecord& LightRecordAt(int light) const;
+    void SetLightRecord(int light, const LightRecord& record);
+    const KeyIndexMap& GetKeyIndexMap() const { return m_keyIndexMap; }
+    // The frame built by the last SendLightFrame / SendLightFrameDark (3 bytes a light).
+    const std::vector<BYTE>& LastLightFrame() const { return m_lastFrame; }
+
+    // The families' own locks: the per-light lists and the effect steps.
+    std::recursive_mutex& LightListLock() { return m_lightListLock; }
+    std::recursive_mutex& EffectLock() { return m_effectLock; }
+
+    // --- Notifications -------------------------------------------------------------------
+    // Forwards to the message map only notifications from the page's own controls.
+    void Notify(TNotifyUI& msg) override;
+    // The message map: one handler per notification type.
+    void SetNotifyHandler(const QString& type, NotifyHandler handler);
+
+    // --- Virtual operations ------------------------------------------------------------------
+    virtual void BuildKeyMaps();
+    virtual int ApplyProfile();
+    virtual int EffectBreathing();
+    virtual int EffectBreathingFourColours();
+    virtual int EffectStatic();
+    virtual int EffectSpectrum();
+    virtual int EffectBlink();
+    virtual int EffectBlinkFourColours();
+    virtual int EffectOff();
+    virtual void SendLightFrame();
+    virtual void SendLightFrameDark();
+    virtual void SetKeyColour(int light, const LightColour& colour);
+    virtual LightColour GetKeyColour(int light) const;
+    virtual void OnInitialRead();
+    virtual void OnResync();
+    virtual void PollStatus();
+    virtual bool IsLinkUp();
+    virtual int ReloadProfile();
+    virtual void RefreshPanels();
+    virtual void RefreshKeyPanel();
+    virtual void LoadDefaults();
+    virtual QList<int> GetMacroList();
+    virtual int WriteKeys(const std::vector<KeyListEntry>& keyList);
+    virtual int WriteStoredKeys();
+    virtual int WriteStoredSecondKeys();
+    virtual int WriteSecondKeys(const std::vector<KeyListEntry>& keyList);
+    virtual int WriteMacros(const QList<int>& macroSlots);
+    virtual int WriteLighting(int slot);
+    virtual void LoadLightingConfig();
+    virtual void SetKeyIndexMap(const KeyIndexMap& map);
+    virtual void DecayLightLevel(int light, int schedule);
+    virtual void MarkActiveLights();
+    virtual void RotateWave(bool towardsEnd);
+    virtual void ClearEffectState();
+    virtual void SelectFunctionTab(int value);
+    virtual int GetFunctionTab() const;
+    virtual void SetProfilePaths();
+    virtual QString GetProfilePath() const;
+    virtual void SaveProfile();
+    virtual void SetPageNumber(int number);
+    virtual int GetPageNumber() const;
+    // The lighting parameter record from its four 32-bit words (LightInfo layout).
+    virtual void SetLightParams(const std::array<DWORD, 4>& words);
+    virtual void SetPanelColour(BYTE red, BYTE green, BYTE blue);
+    virtual void GetPanelColour();
+    virtual void SelectKeyForEditing(int value);
+    virtual void SelectSecondKeyForEditing(int value);
+    virtual void SetMusicBands(const std::vector<int>& bands);
+    virtual void SetColourSyncValues(const std::array<int, 6>& values);
+
+    // --- Family operations the generic code asks for ---------------------------------------
+    // The device list hands the page its event rows; families without events refuse.
+    virtual bool OpenEventInterface(DeviceKind kind, const QString& path);
+    virtual ThreadWaitResult CloseEventInterface(DeviceKind kind);
+    // The page preset's key colour record shown by the picture's logo (-1: none).
+    virtual void SetLogoRecord(int record);
+    // The profile the page works on (the profile panel's selection).
+    virtual void SetCurrentProfileId(const QString& id);
+    virtual QString CurrentProfileId() const;
+    // Macros, then the key table unless the macros did not fit: the macro result
+    // (> 0: macros too large, by so many; < 0: not written; 0: fine).
+    virtual int WriteMacrosAndKeyTable();
+    // Whether a profile reset also writes macros and keys (besides the lighting).
+    virtual bool WritesKeysOnProfileReset() const { return false; }
+    // A profile switch: the profile was loaded (a family drops what it no longer
+    // holds); then it is written into the device. The macro result, as above.
+    virtual void ProfileSwitched() {}
+    virtual int WriteSwitchedProfile();
+    // The factory defaults command, after the user confirmed.
+    virtual void RestoreFactoryDefaults();
+    // The main window is active / the pointer is over it; families may rest meanwhile.
+    virtual void SetWindowActive(bool active) { m_windowActive = active; }
+    bool WindowActive() const { return m_windowActive; }
+    virtual void SetPointerInside(bool inside) { m_pointerInside = inside; }
+    bool PointerInside() const { return m_pointerInside; }
+
+    int KeyForEditing() const { return m_keyForEditing; }
+    int SecondKeyForEditing() const { return m_secondKeyForEditing; }
+    std::array<BYTE, 3> PanelColourValues() const { return m_panelColour; }
+
+protected:
+    // The message map's dispatch; true when a handler took the notification.
+    virtual bool DispatchNotify(TNotifyUI& msg);
+    // Whether control lies inside this page.
+    bool IsOwnDescendant(const CControlUI* control) const;
+    CControlUI* FindPageControl(const QString& name) const;
+    template <class T> T* FindPageControlAs(const QString& name) const {
+        return dynamic_cast<T*>(FindPageControl(name));
+    }
+    // Splits "key_14" into "key_" and 14; false without a decimal number at the end.
+    static bool SplitIndexedName(const QString& text, QString* prefix, int* number);
+    // Enters a "DeviceKeyButton" by its name ("key_" n) and user data ("light_" n).
+    void EnterKeyButton(CDeviceKeyButtonUI* button);
+    // Light button n, painted white; false when n is out of range.
+    bool EnterLightButton(int n, CDeviceKeyButtonUI* button);
+    void ClearButtonTables();
+    void SetSelectPanel(CSelectPanelUI* panel) { m_selectPanel = panel; }
+    // Paints the light buttons from the key colour records (dark: black) and keeps the
+    // device frame; nothing while the host does not control the lighting.
+    void PaintLightButtons(bool dark);
+    void ShowPowerStatusOnItem(const std::array<BYTE, IDevicePowerDisplay::kStatusSize>& status);
+
+    tivrel::CommandChannel m_channel;
+    tivrel::CommandChannel m_eventChannel;
+    LightEffectEngine m_engine;
+
+private:
+    DeviceCatalogEntry m_catalogRow;
+    DeviceKind m_familyKind = 0;
+    WORD m_role = 0;
+    int m_familyIndex = -1;
+    int m_pageNumber = 0;
+    bool m_statusPoll = false;
+    bool m_statusPollPaused = false;
+    QString m_pageLayoutFile;
+    QString m_configBaseName;
+    QString m_lightConfigBaseName = QStringLiteral("kavro_light");
+    QString m_deviceFolderName;
+    QString m_profileId;
+    bool m_windowActive = false;
+    bool m_pointerInside = false;
+
+    QPointer<QWidget> m_mainWindow;
+    QPointer<CControlUI> m_listItem;
+    QPointer<CControlUI> m_powerItem;
+    QPointer<CControlUI> m_lightingPanel;
+    QPointer<CSelectPanelUI> m_selectPanel;
+    QPointer<CPaintManagerUI> m_notifyManager;
+
+    QList<QPointer<CDeviceKeyButtonUI>> m_lightButtons;
+    QList<QPointer<CDeviceKeyButtonUI>> m_keyButtons;
+    std::vector<LightRecord> m_lightRecords;
+    KeyIndexMap m_keyIndexMap;
+    std::vector<BYTE> m_lastFrame;
+
+    int m_functionTab = 1;
+    int m_keyForEditing = -1;
+    int m_secondKeyForEditing = -1;
+    std::array<BYTE, 3> m_panelColour{};
+
+    QHash<QString, NotifyHandler> m_notifyHandlers;
+    std::recursive_mutex m_lightListLock;
+    std::recursive_mutex m_effectLock;
+};

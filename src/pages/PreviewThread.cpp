@@ -1,0 +1,101 @@
+#include "pages/PreviewThread.h"
+
+#include "platform/DebugLog.h"
+
+#include <algorithm>
+#include <chrono>
+
+using tivrel::CH_OK;
+using tivrel::CommandChannel;
+
+namespace {
+
+constexpr DWORD kPassWait = 1;
+constexpr DWORD kClosedWait = 100;
+constexpr DWORD kTickMs = 1;
+constexpr DWORD kMsPerCount = 2;
+constexpr DWORD kMinFrameWait = 16;
+constexpr int kMaxFramesAtOnce = 32;
+
+DWORD SteadyTick() {
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count());
+}
+
+} // namespace
+
+PreviewThread::PreviewThread(CommandChannel& channel, LightEffectEngine& engine,
+                             MousePreviewEffects& effects)
+    : m_channel(channel), m_engine(engine), m_effects(effects), m_tick(SteadyTick) {}
+
+PreviewThread::~PreviewThread() {
+    Stop();
+}
+
+void PreviewThread::SetTickFunction(TickFunction tick) {
+    if (tick)
+        m_tick = std::move(tick);
+}
+
+bool PreviewThread::Start() {
+    Stop();
+    return m_worker.Start([this](const StopEvent& stop) { Run(stop); });
+}
+
+ThreadWaitResult PreviewThread::Stop() {
+    return StopThreadAndWait(m_worker, kStopWaitMs);
+}
+
+void PreviewThread::Run(const StopEvent& stop) {
+    DWORD last = m_tick();
+    int ticks = 0;
+    DWORD waitMs = kPassWait;
+    for (;;) {
+        if (stop.wait(waitMs))
+            break;
+        waitMs = kPassWait;
+        if (!m_channel.IsOpen()) {
+            if (stop.wait(kClosedWait))
+                break;
+            continue;
+        }
+        if (m_channel.IsPreviewPaused())
+            continue;
+        // Nobody sees the picture while the window is in the tray.
+        if (!m_engine.LightPreview()) {
+            waitMs = kClosedWait;
+            continue;
+        }
+        const DWORD now = m_tick();
+        bool counted = false;
+        if (now - last > kTickMs) {
+            // Passes of 1 ms waits count once per 2 ms; a longer sleep counts the
+            // passes it stood for, so effects keep their pace with fewer wake-ups.
+            ticks += std::max(1, static_cast<int>((now - last) / kMsPerCount));
+            last = now;
+            counted = true;
+        }
+        const LightParams params = m_engine.GetLightParams();
+        const MousePreviewEffects::EffectRow row = MousePreviewEffects::RowOf(params.mode);
+        if (row.thresholdRow < 0) {
+            m_effects.StepCustom(now, counted);
+            waitMs = kMsPerCount;
+            continue;
+        }
+        const int threshold = MousePreviewEffects::FrameThreshold(row.thresholdRow, params.speed);
+        if (ticks >= threshold) {
+            // After a longer sleep, the frames that fell due are drawn in a row: the
+            // effect keeps its pace, and the picture shows at most 30 frames a second.
+            const int frames = std::min(ticks / std::max(threshold, 1), kMaxFramesAtOnce);
+            ticks = 0;
+            for (int i = 0; i < frames; ++i)
+                m_effects.Draw(params.mode, params);
+        }
+        // Sleep until the next frame is due, but not less than a picture frame (the
+        // stop event still ends the wait at once).
+        waitMs = static_cast<DWORD>(std::max(static_cast<int>(kMinFrameWait),
+                                             (threshold - ticks) * static_cast<int>(kMsPerCount)));
+    }
+    TIVREL_DEBUG(QStringLiteral("MS灯光线程设定退出"));
+}

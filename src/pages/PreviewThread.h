@@ -1,0 +1,41 @@
+#pragma once
+
+// Animates the lighting preview of the mouse page: about once a millisecond it
+// counts ticks and, when the current effect's threshold for its speed is reached,
+// computes one frame into the engine's colour records. The page paints them on the
+// user-interface thread; this thread touches nothing else.
+
+#include "device/CommandChannel.h"
+#include "lighting/LightEffectEngine.h"
+#include "lighting/MousePreviewEffects.h"
+#include "pages/WorkerThread.h"
+
+#include <functional>
+
+class PreviewThread {
+public:
+    static constexpr DWORD kStopWaitMs = 1000;
+    using TickFunction = std::function<DWORD()>;
+
+    PreviewThread(tivrel::CommandChannel& channel, LightEffectEngine& engine,
+                  MousePreviewEffects& effects);
+    ~PreviewThread();
+    PreviewThread(const PreviewThread&) = delete;
+    PreviewThread& operator=(const PreviewThread&) = delete;
+
+    void SetTickFunction(TickFunction tick);
+
+    // Stops a running preview, then starts a new one.
+    bool Start();
+    ThreadWaitResult Stop();
+    bool IsRunning() const { return m_worker.IsStarted() && !m_worker.IsFinished(); }
+
+private:
+    void Run(const StopEvent& stop);
+
+    tivrel::CommandChannel& m_channel;
+    LightEffectEngine& m_engine;
+    MousePreviewEffects& m_effects;
+    TickFunction m_tick;
+    WorkerThread m_worker;
+};

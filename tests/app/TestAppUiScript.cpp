@@ -1,0 +1,272 @@
+// The built program run with --ui-script: a script drags the DPI slider of the
+// mouse page into the profile file and the simulated mouse (tivrel-devsim), answers
+// the message box, and a wrong script ends the program orderly with an error
+// status that names its line.
+
+#include "profile/JsonFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const QString kProgram = QStringLiteral(TIVREL_BINARY_DIR "/tivrel");
+const QString kDevsim = QStringLiteral(TIVREL_BINARY_DIR "/tivrel-devsim");
+
+// Stage i of the performance block of profile slot 0: its DPI at 14 + 9 i + 2.
+constexpr int kStageBytes = 14;
+constexpr int kStageSize = 9;
+
+class AppUiScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFile::exists(kProgram)) << "build tivrel first";
+        ASSERT_TRUE(m_runtime.isValid() && m_home.isValid() && m_out.isValid());
+        QFile::setPermissions(m_runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tivrel.debug=true"));
+    }
+
+    void TearDown() override {
+        for (QProcess* p : {&m_program, &m_devsim}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+
+    QString WriteScript(const QString& text) {
+        const QString path = m_out.filePath(QStringLiteral("script.txt"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        return path;
+    }
+
+    // Runs the program to its end; its exit code (-1 when it did not end in time).
+    int Run(const QStringList& args) {
+        m_program.setProcessEnvironment(m_env);
+        m_program.setProcessChannelMode(QProcess::SeparateChannels);
+        m_program.start(kProgram, args);
+        if (!m_program.waitForStarted(10000) || !m_program.waitForFinished(60000))
+            return -1;
+        m_errors = QString::fromUtf8(m_program.readAllStandardError());
+        return m_program.exitStatus() == QProcess::NormalExit ? m_program.exitCode() : -1;
+    }
+    int RunScript(const QString& script, QStringList args = {QStringLiteral("--simulate")}) {
+        args << QStringLiteral("--ui-script") << WriteScript(script);
+        return Run(args);
+    }
+
+    void StartDevsim() {
+        ASSERT_TRUE(QFile::exists(kDevsim)) << "build tivrel-devsim first";
+        ASSERT_TRUE(m_root.isValid());
+        m_devsim.start(kDevsim, {QStringLiteral("--root"), m_root.path()});
+        ASSERT_TRUE(m_devsim.waitForStarted(10000));
+        ASSERT_EQ(Devsim("plug mouse cable"), "ok");
+        m_env.insert(QStringLiteral("TIVREL_DEVICE_ROOT"), m_root.path());
+    }
+    std::string Devsim(const std::string& line) {
+        m_devsim.write((line + "\n").c_str());
+        for (int i = 0; i < 100 && !m_devsim.canReadLine(); ++i)
+            m_devsim.waitForReadyRead(50);
+        return m_devsim.readLine().trimmed().toStdString();
+    }
+    int DeviceStageDpi(int stage) {
+        const std::string hex = Devsim("read mouse 0 80");
+        const std::size_t at = 2 * static_cast<std::size_t>(kStageBytes + kStageSize * stage + 2);
+        if (hex.size() < at + 4)
+            return -1;
+        return static_cast<int>(std::stoul(hex.substr(at, 2), nullptr, 16) |
+                                std::stoul(hex.substr(at + 2, 2), nullptr, 16) << 8);
+    }
+
+    // The profile files the program wrote for the mouse.
+    QStringList MouseProfiles() const {
+        QStringList files;
+        QDirIterator it(m_home.filePath(QStringLiteral("data/Dorezed A-20D Ivida/mouse")),
+                        {QStringLiteral("*.json"), QStringLiteral("*.Json")}, QDir::Files);
+        while (it.hasNext())
+            files << it.next();
+        return files;
+    }
+    static int FileStageDpi(const QString& profile, int stage) {
+        return ReadJsonFile(profile)["Device"][0]["DPIStages"]["StageDPIs"][stage]["StageDPIX"]
+            .asInt();
+    }
+
+    std::string Errors() const { return m_errors.toStdString(); }
+    bool Said(const char* text) const { return m_errors.contains(QString::fromUtf8(text)); }
+    // The shutdown of the main window ran (its workers stopped).
+    bool EndedOrderly() const { return Said("退出测试"); }
+
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_home;
+    QTemporaryDir m_out;
+    QTemporaryDir m_root;
+    QProcessEnvironment m_env;
+    QProcess m_program;
+    QProcess m_devsim;
+    QString m_errors;
+};
+
+TEST_F(AppUiScript, DpiSliderDragReachesProfileFileAndMouse) {
+    StartDevsim();
+    ASSERT_EQ(DeviceStageDpi(2), 2400);
+    ASSERT_EQ(RunScript(QStringLiteral("# stage 2 of the performance tab\n"
+                                       "select system_Op_tab\n"
+                                       "drag DPI_slider_2 1650\n"
+                                       "quit\n"),
+                        {}),
+              0)
+        << Errors();
+    EXPECT_TRUE(Said("ui-script:2: select system_Op_tab: ok\n")) << Errors();
+    EXPECT_TRUE(Said("ui-script:3: drag DPI_slider_2 1650: ok\n")) << Errors();
+    EXPECT_TRUE(Said("ui-script:4: quit: ok\n")) << Errors();
+    EXPECT_TRUE(EndedOrderly()) << Errors();
+
+    // Rounded up to a multiple of 200.
+    EXPECT_EQ(DeviceStageDpi(2), 1800);
+    const QStringList profiles = MouseProfiles();
+    ASSERT_EQ(profiles.size(), 1) << profiles.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(FileStageDpi(profiles.first(), 2), 1800);
+}
+
+TEST_F(AppUiScript, TypedTextLeavesTheBoxWithTab) {
+    ASSERT_EQ(RunScript(QStringLiteral("select system_Op_tab\n"
+                                       "type DPI_edit_3 650\n"
+                                       "key DPI_edit_3 Tab\n"
+                                       "quit\n")),
+              0)
+        << Errors();
+    for (const char* line :
+         {"ui-script:2: type DPI_edit_3 650: ok", "ui-script:3: key DPI_edit_3 Tab: ok"})
+        EXPECT_TRUE(Said(line)) << line << "\n" << Errors();
+    const QStringList profiles = MouseProfiles();
+    ASSERT_EQ(profiles.size(), 1);
+    // The whole text was replaced, and leaving the box stored it rounded up.
+    EXPECT_EQ(FileStageDpi(profiles.first(), 3), 800);
+}
+
+TEST_F(AppUiScript, MessageBoxIsAnsweredFromTheScript) {
+    const QString box = m_out.filePath(QStringLiteral("box.png"));
+    const QString main = m_out.filePath(QStringLiteral("main.png"));
+    // The copy question holds the line that opened it in the box's own loop; the
+    // next lines still run and answer it: no the first time, yes the second.
+    ASSERT_EQ(RunScript(QStringLiteral("click device_copy_btn\n"
+                                       "waitfor confirm_btn\n"
+                                       "screenshot %1\n"
+                                       "key confirm_btn Escape\n"
+                                       "wait 50\n"
+                                       "screenshot %2\n"
+                                       "click device_copy_btn\n"
+                                       "waitfor cancel_btn\n"
+                                       "key cancel_btn Return\n"
+                                       "wait 50\n"
+                                       "quit\n")
+                            .arg(box, main)),
+              0)
+        << Errors();
+    const QString said = m_errors;
+    int last = -1;
+    for (int line = 1; line <= 11; ++line) {
+        const int at = said.indexOf(QStringLiteral("ui-script:%1: ").arg(line));
+        ASSERT_GE(at, 0) << line << "\n" << Errors();
+        EXPECT_GT(at, last) << "answers out of order at line " << line;
+        EXPECT_TRUE(said.mid(at).section(QLatin1Char('\n'), 0, 0).endsWith(QLatin1String(": ok")))
+            << line << "\n"
+            << Errors();
+        last = at;
+    }
+    const QImage boxImage(box);
+    const QImage mainImage(main);
+    ASSERT_FALSE(boxImage.isNull());
+    ASSERT_FALSE(mainImage.isNull());
+    EXPECT_EQ(mainImage.size(), QSize(1000, 640));
+    EXPECT_LT(boxImage.width(), mainImage.width());
+    // Only the confirmed copy made a profile.
+    EXPECT_EQ(MouseProfiles().size(), 2) << MouseProfiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(EndedOrderly()) << Errors();
+}
+
+TEST_F(AppUiScript, QuitWithAModalWindowOpenClosesItFirst) {
+    ASSERT_EQ(RunScript(QStringLiteral("menu about_menu\n"
+                                       "waitfor homepage_btn\n"
+                                       "click device_copy_btn\n"
+                                       "quit\n")),
+              0)
+        << Errors();
+    // Beneath the modal about window the main window's button is still found; its
+    // question box then sits on the about window.
+    for (const char* line :
+         {"ui-script:1: menu about_menu: ok", "ui-script:2: waitfor homepage_btn: ok",
+          "ui-script:3: click device_copy_btn: ok", "ui-script:4: quit: ok"})
+        EXPECT_TRUE(Said(line)) << line << "\n" << Errors();
+    EXPECT_TRUE(EndedOrderly()) << Errors();
+}
+
+// The window manager's close (Alt+F4) closes the about window, and sends the main
+// window to the tray (or the task bar) like its close button: the program goes on.
+TEST_F(AppUiScript, WindowManagerCloseOfTheMainWindowKeepsTheProgram) {
+    ASSERT_EQ(RunScript(QStringLiteral("menu about_menu\n"
+                                       "waitfor homepage_btn\n"
+                                       "close\n"
+                                       "wait 50\n"
+                                       "close\n"
+                                       "wait 200\n"
+                                       "quit\n")),
+              0)
+        << Errors();
+    EXPECT_TRUE(Said("ui-script:3: close: ok")) << Errors();
+    EXPECT_TRUE(Said("ui-script:5: close: ok")) << Errors();
+    EXPECT_TRUE(Said("ui-script:7: quit: ok")) << Errors();
+    EXPECT_TRUE(EndedOrderly()) << Errors();
+}
+
+TEST_F(AppUiScript, FailingScriptsEndWithAnErrorNamingTheLine) {
+    const struct {
+        const char* what;
+        QString script;
+        const char* said;
+        const char* notSaid;
+        bool windowOpened;
+    } cases[] = {
+        {"missing control", QStringLiteral("select system_Op_tab\nclick no_such_button\nquit\n"),
+         "ui-script:2: error: no control \"no_such_button\"", "ui-script:3:", true},
+        {"wrong kind", QStringLiteral("\ndrag system_Op_tab 5\nquit\n"),
+         "ui-script:2: error: \"system_Op_tab\" is not a slider", "ui-script:3:", true},
+        {"missing menu item", QStringLiteral("menu no_such_item\nquit\n"),
+         "ui-script:1: error: the menu has no enabled item \"no_such_item\"", "ui-script:2:", true},
+        {"waitfor in vain", QStringLiteral("waitfor no_such_button\nquit\n"),
+         "ui-script:1: error: no control \"no_such_button\" after 5 s", "ui-script:2:", true},
+        // A bad line is found before anything runs.
+        {"bad line", QStringLiteral("select system_Op_tab\nclik no_such_button\nquit\n"),
+         "ui-script:2: error: unknown command \"clik\"", "ui-script:1:", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunScript(c.script), 1) << c.what << "\n" << Errors();
+        EXPECT_TRUE(Said(c.said)) << c.what << "\n" << Errors();
+        EXPECT_FALSE(Said(c.notSaid)) << c.what << "\n" << Errors();
+        EXPECT_EQ(EndedOrderly(), c.windowOpened) << c.what << "\n" << Errors();
+    }
+
+    EXPECT_EQ(Run({QStringLiteral("--ui-script"), m_out.filePath(QStringLiteral("none.txt"))}), 1);
+    EXPECT_TRUE(Said("ui-script: error: cannot read")) << Errors();
+}
+
+} // namespace

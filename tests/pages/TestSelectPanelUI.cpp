@@ -1,0 +1,135 @@
+#include "CustomControlTestHost.h"
+
+#include "pages/CDeviceKeyButtonUI.h"
+#include "pages/CSelectPanelUI.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Same control under a class name that differs only in case.
+class LowerCaseKeyButton : public CDeviceKeyButtonUI {
+public:
+    QString GetClass() const override { return QStringLiteral("devicekeybutton"); }
+};
+
+// A 200 x 200 panel with keys at (50,50)-(69,69), (100,100)-(119,119) and a
+// look-alike at (10,150)-(29,169).
+class SelectPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        panel = new CSelectPanelUI();
+        keyA = AddKey(new CDeviceKeyButtonUI(), QStringLiteral("50,50,70,70"));
+        keyB = AddKey(new CDeviceKeyButtonUI(), QStringLiteral("100,100,120,120"));
+        lookAlike = AddKey(new LowerCaseKeyButton(), QStringLiteral("10,150,30,170"));
+        host.Attach(panel);
+    }
+
+    template <class T> T* AddKey(T* key, const QString& pos) {
+        key->SetAttribute(QStringLiteral("float"), QStringLiteral("true"));
+        key->SetAttribute(QStringLiteral("pos"), pos);
+        panel->Add(key);
+        return key;
+    }
+
+    void Drag(QPoint from, QPoint to) {
+        QTest::mousePress(panel, Qt::LeftButton, {}, from);
+        QTest::mouseMove(panel, (from + to) / 2);
+        QTest::mouseMove(panel, to);
+        QTest::mouseRelease(panel, Qt::LeftButton, {}, to);
+    }
+
+    int SelectEnds() const {
+        return static_cast<int>(host.TypesFrom(panel).count(QStringLiteral("click_select_end")));
+    }
+
+    CustomControlTestHost host;
+    CSelectPanelUI* panel = nullptr;
+    CDeviceKeyButtonUI* keyA = nullptr;
+    CDeviceKeyButtonUI* keyB = nullptr;
+    CDeviceKeyButtonUI* lookAlike = nullptr;
+};
+
+TEST_F(SelectPanelTest, AnswersItsClassName) {
+    EXPECT_EQ(panel->GetClass(), QStringLiteral("SelectPanel"));
+    EXPECT_EQ(keyA->geometry(), QRect(50, 50, 20, 20));
+}
+
+TEST_F(SelectPanelTest, DragSelectsKeysItTouchesInAnyDirection) {
+    struct Case {
+        const char* what;
+        QPoint from, to;
+        bool a, b;
+    };
+    const Case cases[] = {
+        {"corner pixel of A", {1, 1}, {50, 50}, true, false},
+        {"one pixel short of A", {1, 1}, {49, 90}, false, false},
+        {"last pixel of A from below right", {90, 90}, {69, 69}, true, false},
+        {"both keys", {60, 60}, {100, 100}, true, true},
+        {"between the keys", {71, 71}, {99, 99}, false, false},
+        {"a line across B", {80, 110}, {150, 110}, false, true},
+    };
+    for (const Case& c : cases) {
+        Drag(c.from, c.to);
+        EXPECT_EQ(keyA->IsInSelection(), c.a) << c.what;
+        EXPECT_EQ(keyB->IsInSelection(), c.b) << c.what;
+    }
+    EXPECT_EQ(SelectEnds(), static_cast<int>(std::size(cases)));
+}
+
+TEST_F(SelectPanelTest, SelectionRectangleSpansStartAndCurrentPoint) {
+    Drag({150, 20}, {40, 90});
+    EXPECT_EQ(panel->GetSelectRect(), QRect(QPoint(40, 20), QPoint(150, 90)));
+    EXPECT_FALSE(panel->IsDragging());
+    EXPECT_FALSE(panel->IsArmed());
+}
+
+TEST_F(SelectPanelTest, ClickWithoutDragSendsNothingAndKeepsSelection) {
+    Drag({1, 1}, {60, 60});
+    ASSERT_TRUE(keyA->IsInSelection());
+    host.Clear();
+
+    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(150, 20));
+    EXPECT_EQ(SelectEnds(), 0);
+    EXPECT_TRUE(keyA->IsInSelection());
+}
+
+TEST_F(SelectPanelTest, ClassNameMustMatchExactly) {
+    Drag({1, 1}, {199, 199});
+    EXPECT_TRUE(keyA->IsInSelection());
+    EXPECT_TRUE(keyB->IsInSelection());
+    EXPECT_FALSE(lookAlike->IsInSelection());
+}
+
+TEST_F(SelectPanelTest, HiddenKeyIsNotSelected) {
+    keyB->SetVisible(false);
+    Drag({1, 1}, {199, 199});
+    EXPECT_TRUE(keyA->IsInSelection());
+    EXPECT_FALSE(keyB->IsInSelection());
+}
+
+TEST_F(SelectPanelTest, DisabledPanelDoesNotStartADrag) {
+    panel->SetEnabled(false);
+    Drag({1, 1}, {199, 199});
+    EXPECT_EQ(SelectEnds(), 0);
+    EXPECT_FALSE(keyA->IsInSelection());
+}
+
+TEST_F(SelectPanelTest, DragFromAPlainPictureChildReachesThePanel) {
+    auto* picture = new CControlUI();
+    picture->SetAttribute(QStringLiteral("float"), QStringLiteral("true"));
+    picture->SetAttribute(QStringLiteral("pos"), QStringLiteral("0,0,200,40"));
+    panel->Add(picture);
+    QApplication::processEvents();
+
+    QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(55, 10));
+    QTest::mouseMove(picture, QPoint(55, 30));
+    QTest::mouseMove(panel, QPoint(60, 60));
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(60, 60));
+    EXPECT_EQ(SelectEnds(), 1);
+    EXPECT_TRUE(keyA->IsInSelection());
+}
+
+} // namespace
