@@ -53,7 +53,8 @@ void ControlServer::acceptClients() {
         const int fd = acceptUnixClient(m_listenFd);
         if (fd < 0)
             return;
-        if (!m_loop.watch(fd, EPOLLIN | EPOLLRDHUP, [this, fd](std::uint32_t) { readClient(fd); })) {
+        if (!m_loop.watch(fd, EPOLLIN | EPOLLRDHUP,
+                          [this, fd](std::uint32_t) { readClient(fd); })) {
             ::close(fd);
             continue;
         }

@@ -65,7 +65,7 @@ void HidrawNode::acceptClients() {
         if (fd < 0)
             return;
         if (!m_loop.watch(fd, EPOLLIN | EPOLLRDHUP,
-                         [this, fd](std::uint32_t events) { readClient(fd, events); })) {
+                          [this, fd](std::uint32_t events) { readClient(fd, events); })) {
             ::close(fd);
             continue;
         }

@@ -186,7 +186,8 @@ std::uint8_t MouseFirmware::endSession() {
         valid = valid && m_macros.check.ok;
     }
     if (m_fireKeys.dirty) {
-        m_fireKeys.check = checkMemoryImage(m_fireKeys.bytes, m_fireKeys.written, mouse::kFireKeySets);
+        m_fireKeys.check =
+            checkMemoryImage(m_fireKeys.bytes, m_fireKeys.written, mouse::kFireKeySets);
         m_fireKeys.dirty = false;
         valid = valid && m_fireKeys.check.ok;
     }

@@ -125,7 +125,8 @@ std::string MouseModel::status(const std::vector<std::string>& args) {
     const auto charging = parseNumber(args[1], 0xFF);
     if (!battery || !charging)
         return errorReply("expected battery 0-100 and a charging state 0-255");
-    m_firmware.setBattery(static_cast<std::uint8_t>(*battery), static_cast<std::uint8_t>(*charging));
+    m_firmware.setBattery(static_cast<std::uint8_t>(*battery),
+                          static_cast<std::uint8_t>(*charging));
     return "ok";
 }
 

@@ -90,7 +90,7 @@ SimHost::DeviceId SimHost::plug(std::unique_ptr<SimDevice> device, std::string* 
         // before udev makes its node.
         ok = node.hidrawNumber >= 0 &&
              m_tree->addHidInterface(usbPort, identity, info, m_tree->nextHidDeviceNumber(),
-                                    node.hidrawNumber, error);
+                                     node.hidrawNumber, error);
         if (ok) {
             const int number = info.number;
             node.socket = std::make_unique<HidrawNode>(

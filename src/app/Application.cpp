@@ -1,15 +1,15 @@
 #include "app/Application.h"
 
 #include "app/Families.h"
-#include "ui/ControlRegistry.h"
 #include "app/PrivateFonts.h"
-#include "platform/RegisteredMessages.h"
 #include "app/SimulatedDevices.h"
 #include "app/SingleInstance.h"
 #include "app/UiScriptRunner.h"
 #include "platform/DebugLog.h"
+#include "platform/RegisteredMessages.h"
 #include "platform/TerminationSignals.h"
 #include "ui/CMainWnd.h"
+#include "ui/ControlRegistry.h"
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CResourceManager.h"
 

@@ -74,15 +74,15 @@ public:
                                DWORD* bytesRead = nullptr);
 
     // --- Commands ------------------------------------------------------------------
-    ChannelResult ConfigBegin();                                       // CMD_CONFIG_BEGIN
-    ChannelResult ConfigEnd();                                         // CMD_CONFIG_END
-    ChannelResult ReadInfo(std::span<BYTE> info);                      // CMD_READ_INFO, 34 bytes
-    ChannelResult ReadData(std::span<BYTE> data, WORD address);        // CMD_READ_DATA
-    ChannelResult WriteData(std::span<const BYTE> data, WORD address); // CMD_WRITE_DATA
-    ChannelResult ReadKeys(std::span<BYTE> table);                     // CMD_READ_KEYS
-    ChannelResult WriteKeys(std::span<const BYTE> table, int bank);    // CMD_WRITE_KEYS
-    ChannelResult WriteSecondKeys(std::span<const BYTE> table, int bank);   // CMD_WRITE_KEYS_2
-    ChannelResult ReadKeyMap(std::span<BYTE> map);                     // CMD_READ_KEY_MAP
+    ChannelResult ConfigBegin();                                          // CMD_CONFIG_BEGIN
+    ChannelResult ConfigEnd();                                            // CMD_CONFIG_END
+    ChannelResult ReadInfo(std::span<BYTE> info);                         // CMD_READ_INFO, 34 bytes
+    ChannelResult ReadData(std::span<BYTE> data, WORD address);           // CMD_READ_DATA
+    ChannelResult WriteData(std::span<const BYTE> data, WORD address);    // CMD_WRITE_DATA
+    ChannelResult ReadKeys(std::span<BYTE> table);                        // CMD_READ_KEYS
+    ChannelResult WriteKeys(std::span<const BYTE> table, int bank);       // CMD_WRITE_KEYS
+    ChannelResult WriteSecondKeys(std::span<const BYTE> table, int bank); // CMD_WRITE_KEYS_2
+    ChannelResult ReadKeyMap(std::span<BYTE> map);                        // CMD_READ_KEY_MAP
     ChannelResult ReadColors(std::span<BYTE> colors, DWORD bank, DWORD bankSize); // CMD_READ_COLORS
     ChannelResult WriteColors(std::span<const BYTE> colors, DWORD bank,
                               DWORD bankSize);                 // CMD_WRITE_COLORS

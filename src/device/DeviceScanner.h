@@ -20,10 +20,10 @@
 // A row claimed just before stop may never have been reported: a restarted
 // scanner needs a fresh catalogue.
 
-#include "platform/MessageNumbers.h"
 #include "device/HidrawWatch.h"
 #include "device/RuntimeCatalog.h"
 #include "device/StopEvent.h"
+#include "platform/MessageNumbers.h"
 #include "platform/WinTypes.h"
 
 #include <QString>

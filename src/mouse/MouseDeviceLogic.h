@@ -9,11 +9,11 @@
 #include "device/CommandChannel.h"
 #include "device/DeviceCatalog.h"
 #include "lighting/LightEffectEngine.h"
+#include "lighting/MousePreviewEffects.h"
 #include "mouse/EventReaderThread.h"
 #include "mouse/IMousePageView.h"
-#include "pages/IUiPoster.h"
-#include "lighting/MousePreviewEffects.h"
 #include "mouse/MouseProtocol.h"
+#include "pages/IUiPoster.h"
 #include "pages/PreviewThread.h"
 #include "profile/CMouseProfiledata.h"
 

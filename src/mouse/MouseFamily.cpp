@@ -6,7 +6,8 @@ namespace {
 
 using Ctx = PageRouteContext;
 
-template <void (MousePage::*Handler)(int)> void Indexed(DevicePage& page, TNotifyUI&, int n, const Ctx&) {
+template <void (MousePage::*Handler)(int)>
+void Indexed(DevicePage& page, TNotifyUI&, int n, const Ctx&) {
     if (auto* mouse = qobject_cast<MousePage*>(&page))
         (mouse->*Handler)(n);
 }

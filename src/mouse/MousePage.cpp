@@ -2,10 +2,10 @@
 
 #include "macro/MacroStore.h"
 #include "mouse/FactoryButtonTable.h"
+#include "pages/IProfilePanel.h"
 #include "profile/DataFolders.h"
 #include "profile/DefaultLightTable.h"
 #include "profile/ProfileListFile.h"
-#include "pages/IProfilePanel.h"
 #include "uikit/CEditUI.h"
 #include "uikit/CLabelUI.h"
 #include "uikit/CListUI.h"
@@ -276,8 +276,7 @@ void MousePage::RefreshKeySummary() {
     summary.Rebuild(
         Protocol().KeyList(), m_macroNames, [this](int i) { return KeyButton(i); },
         FindPageControlAs<CListUI>(QStringLiteral("device_setkeyinfo_list")));
-    summary.ShowLogo(m_logoSpot, m_profile.GetLightInfo().mode, m_effectNames,
-                     m_customEffectNames);
+    summary.ShowLogo(m_logoSpot, m_profile.GetLightInfo().mode, m_effectNames, m_customEffectNames);
 }
 
 // --- Performance controls --------------------------------------------------------------------

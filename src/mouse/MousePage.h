@@ -6,11 +6,11 @@
 // logic's requests on the user-interface thread. Worker threads reach the page
 // only through tasks posted to that thread, which are dropped with the page.
 
-#include "pages/DevicePage.h"
 #include "mouse/IMousePageView.h"
 #include "mouse/MouseDeviceLogic.h"
 #include "mouse/MouseKeySummary.h"
 #include "mouse/MousePerformancePanel.h"
+#include "pages/DevicePage.h"
 #include "pages/QtUiPoster.h"
 #include "profile/CMouseProfiledata.h"
 

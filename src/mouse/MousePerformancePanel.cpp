@@ -1,5 +1,6 @@
 #include "mouse/MousePerformancePanel.h"
 
+#include "platform/DebugLog.h"
 #include "uikit/CEditUI.h"
 #include "uikit/COptionUI.h"
 #include "uikit/CPaintManagerUI.h"
@@ -198,6 +199,54 @@ void MousePerformancePanel::Refresh() {
     }
     const SystemStagesRecord system = m_profile.GetSystemStages();
     ShowReportRate(m_receiverPath() ? system.ReceiverRateIndex() : system.CableRateIndex());
+    if (!m_desktopShown)
+        ShowDesktopPointer();
+}
+
+void MousePerformancePanel::SetDesktopPointer(std::unique_ptr<DesktopPointer> desktop) {
+    m_desktop = std::move(desktop);
+    m_desktopShown = false;
+}
+
+void MousePerformancePanel::ShowDesktopPointer() {
+    m_desktopShown = true;
+    if (!m_desktop)
+        m_desktop = DesktopPointer::ForSession();
+    const PointerCapabilities can = m_desktop->Capabilities();
+    const PointerValues values = m_desktop->Read();
+    const QString why = can.unavailableTextKey.isEmpty()
+                            ? QString()
+                            : CResourceManager::GetInstance()->GetText(can.unavailableTextKey);
+    auto showSlider = [&](const char* name, bool available, const std::optional<int>& value) {
+        auto* slider = Find<CSliderUI>(QString::fromLatin1(name));
+        if (!slider)
+            return;
+        if (value)
+            slider->SetValue(*value);
+        slider->SetEnabled(available);
+        slider->SetToolTip(available ? QString() : why);
+    };
+    auto showBox = [&](const char* name, bool available, const std::optional<bool>& value) {
+        auto* box = Find<COptionUI>(QString::fromLatin1(name));
+        if (!box)
+            return;
+        if (value)
+            box->Selected(*value);
+        box->SetEnabled(available);
+        box->SetToolTip(available ? QString() : why);
+    };
+    showSlider("pointer_speed_slider", can.speed, values.speed);
+    showBox("pointer_precision_check", can.precision, values.precision);
+    showSlider("scroll_speed_slider", can.wheelLines, values.wheelLines);
+    showBox("scrolls_page_check", can.scrollPage, values.scrollPage);
+    showSlider("double_click_slider", can.doubleClick, values.doubleClick);
+}
+
+void MousePerformancePanel::ApplyToDesktop(const PointerValues& values) {
+    if (!m_desktop)
+        m_desktop = DesktopPointer::ForSession();
+    if (!m_desktop->Apply(values))
+        TIVREL_DEBUG(QStringLiteral("the desktop did not take the pointer settings"));
 }
 
 // --- The user's changes --------------------------------------------------------------------
@@ -313,23 +362,29 @@ void MousePerformancePanel::StoreSystem(const SystemStagesRecord& record) {
 
 void MousePerformancePanel::OnPointerSpeedChanged() {
     SystemStagesRecord system = m_profile.GetSystemStages();
-    system.SetMouseSpeed(static_cast<WORD>(SliderValue(QStringLiteral("pointer_speed_slider"))));
+    const int speed = SliderValue(QStringLiteral("pointer_speed_slider"));
+    system.SetMouseSpeed(static_cast<WORD>(speed));
     StoreSystem(system);
+    ApplyToDesktop({.speed = speed});
 }
 
 void MousePerformancePanel::OnPointerPrecisionClicked() {
     SystemStagesRecord system = m_profile.GetSystemStages();
-    system.SetPointerPrecision(IsChecked(QStringLiteral("pointer_precision_check")) ? 1 : 0);
+    const bool precision = IsChecked(QStringLiteral("pointer_precision_check"));
+    system.SetPointerPrecision(precision ? 1 : 0);
     StoreSystem(system);
+    ApplyToDesktop({.precision = precision});
 }
 
 void MousePerformancePanel::OnScrollSpeedChanged() {
     if (auto* page = Find<COptionUI>(QStringLiteral("scrolls_page_check")))
         page->Selected(false);
     SystemStagesRecord system = m_profile.GetSystemStages();
-    system.SetWheelLines(static_cast<WORD>(SliderValue(QStringLiteral("scroll_speed_slider"))));
+    const int lines = SliderValue(QStringLiteral("scroll_speed_slider"));
+    system.SetWheelLines(static_cast<WORD>(lines));
     system.SetScrollPage(0);
     StoreSystem(system);
+    ApplyToDesktop({.wheelLines = lines, .scrollPage = false});
 }
 
 void MousePerformancePanel::OnScrollsPageClicked() {
@@ -343,13 +398,15 @@ void MousePerformancePanel::OnScrollsPageClicked() {
     if (auto* slider = Find<CSliderUI>(QStringLiteral("scroll_speed_slider")))
         slider->SetValue(lines);
     StoreSystem(system);
+    ApplyToDesktop({.wheelLines = lines, .scrollPage = byPage});
 }
 
 void MousePerformancePanel::OnDoubleClickChanged() {
     SystemStagesRecord system = m_profile.GetSystemStages();
-    system.SetDoubleClickTime(
-        static_cast<WORD>(SliderValue(QStringLiteral("double_click_slider"))));
+    const int doubleClick = SliderValue(QStringLiteral("double_click_slider"));
+    system.SetDoubleClickTime(static_cast<WORD>(doubleClick));
     StoreSystem(system);
+    ApplyToDesktop({.doubleClick = doubleClick});
 }
 
 // --- The mirror pair ---------------------------------------------------------------------

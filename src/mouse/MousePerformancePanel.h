@@ -8,6 +8,7 @@
 
 #include "mouse/DpiStageConversion.h"
 #include "mouse/MouseProtocol.h"
+#include "platform/DesktopPointer.h"
 #include "profile/CMouseProfiledata.h"
 #include "uikit/CControlUI.h"
 
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CPaintManagerUI;
@@ -56,8 +58,11 @@ public:
     void ShowReportRate(int n);
     // Page n of "mouse_device_seting_layout" (0 when out of range) and its option.
     void ShowSettingPage(int n);
-    // Stages, colours and the report rate of the path in use, from the profile.
+    // Stages, colours and the report rate of the path in use, from the profile; the
+    // pointer controls from the running desktop the first time.
     void Refresh();
+    // The running desktop's pointer settings (tests hand in their own).
+    void SetDesktopPointer(std::unique_ptr<DesktopPointer> desktop);
 
     // --- The user's changes ------------------------------------------------------------------
     void OnSliderChanged(int n);
@@ -86,6 +91,9 @@ private:
     void SaveAndSend(const std::vector<DpiStage>& stages);
     void SetStageDpi(int n, int stored);
     void StoreSystem(const SystemStagesRecord& record);
+    // Shows the desktop's values; a setting it lacks is disabled with a tool text.
+    void ShowDesktopPointer();
+    void ApplyToDesktop(const PointerValues& values);
     // Enable boxes: the active stage's and a lone selected one are not usable.
     void UpdateEnableLocks();
     bool IsChecked(const QString& name) const;
@@ -95,4 +103,6 @@ private:
     CMouseProfiledata& m_profile;
     MouseProtocol& m_protocol;
     ReceiverPath m_receiverPath;
+    std::unique_ptr<DesktopPointer> m_desktop;
+    bool m_desktopShown = false;
 };

@@ -63,8 +63,8 @@ const DeviceFamily* FindDeviceFamily(DeviceKind kind) {
     return nullptr;
 }
 
-const PageRoute* FindPageRoute(const DeviceFamily& family, const QString& type,
-                               const QString& name, int* index) {
+const PageRoute* FindPageRoute(const DeviceFamily& family, const QString& type, const QString& name,
+                               int* index) {
     if (name.isEmpty())
         return nullptr;
     for (const PageRoute& row : family.routes) {

@@ -60,9 +60,9 @@ struct FamilyTabs {
 };
 
 struct DeviceFamily {
-    DeviceKind kind;              // the family kind of the catalogue
-    const char* pageClass;        // the page's class in the skin; nullptr: no page yet
-    CreateClass createPage;       // builds the page; nullptr: no page yet
+    DeviceKind kind;        // the family kind of the catalogue
+    const char* pageClass;  // the page's class in the skin; nullptr: no page yet
+    CreateClass createPage; // builds the page; nullptr: no page yet
     std::span<const FamilyIcon> icons;
     FamilyTabs tabs;
     std::span<const PageRoute> routes;
@@ -75,5 +75,5 @@ const std::vector<const DeviceFamily*>& DeviceFamilies();
 // By family kind (a receiver's kind finds its family too); nullptr when none.
 const DeviceFamily* FindDeviceFamily(DeviceKind kind);
 // The first route of the family answering the notification; index gets the name's index.
-const PageRoute* FindPageRoute(const DeviceFamily& family, const QString& type,
-                               const QString& name, int* index);
+const PageRoute* FindPageRoute(const DeviceFamily& family, const QString& type, const QString& name,
+                               int* index);

@@ -51,7 +51,7 @@ ThreadWaitResult StopThreadAndWait(WorkerThread& worker, DWORD waitMs) {
         } else {
             std::unique_lock lock(worker.m_mutex);
             const bool ended = worker.m_done.wait_for(lock, std::chrono::milliseconds(waitMs),
-                                                     [&worker] { return worker.m_finished; });
+                                                      [&worker] { return worker.m_finished; });
             lock.unlock();
             if (ended) {
                 TIVREL_DEBUG(QStringLiteral("线程退出：：对象处于激发状态\n"));

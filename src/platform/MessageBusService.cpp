@@ -72,7 +72,7 @@ bool MessageBusService::start() {
         return true;
     if (!m_connection.isConnected()) {
         warnAloneOnce(m_connection.lastError().isValid() ? m_connection.lastError().message()
-                                                        : QStringLiteral("no session bus"));
+                                                         : QStringLiteral("no session bus"));
         return false;
     }
     m_objectRegistered = m_connection.registerVirtualObject(objectPath(), this);
@@ -147,7 +147,8 @@ void MessageBusService::handlePostMessage(const QDBusMessage& message,
     const auto lParam = static_cast<LPARAM>(args.at(2).toLongLong());
 
     const QByteArray utf8 = name.toUtf8();
-    const BusAdmission admission = m_policy.admitMessage(std::string_view(utf8.data(), utf8.size()));
+    const BusAdmission admission =
+        m_policy.admitMessage(std::string_view(utf8.data(), utf8.size()));
     TIVREL_DEBUG(QStringLiteral("bus PostMessage %1 %2 %3 from %4: verdict %5")
                      .arg(name)
                      .arg(wParam)

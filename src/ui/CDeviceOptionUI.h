@@ -5,8 +5,8 @@
 // frames, status poll, link checks on the receiver). Shows and hides go through
 // the main window (message 3331) so that the list's selection stays whole.
 
-#include "platform/MessageNumbers.h"
 #include "pages/DevicePage.h"
+#include "platform/MessageNumbers.h"
 #include "uikit/CHorizontalLayoutUI.h"
 #include "uikit/COptionUI.h"
 
@@ -25,7 +25,8 @@ public:
     static constexpr UINT kTimerPollStatus = DevicePage::kTimerPollStatus;
     static constexpr UINT kTimerLinkCheck = DevicePage::kTimerLinkCheck;
 
-    static constexpr UINT kShowItemMessage = tivrel::kMsgShowDeviceItem; // wParam family index, lParam 1 show / 0 hide
+    static constexpr UINT kShowItemMessage =
+        tivrel::kMsgShowDeviceItem; // wParam family index, lParam 1 show / 0 hide
     static constexpr int kLinkMissWrap = 20;
     static constexpr UINT kFirstFrameDelay = 30;
     static constexpr UINT kCableFrameDelay = 10;

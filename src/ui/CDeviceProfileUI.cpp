@@ -1,5 +1,6 @@
 #include "ui/CDeviceProfileUI.h"
 
+#include "dialogs/CMsgWnd.h"
 #include "pages/DeviceFamily.h"
 #include "pages/DevicePage.h"
 #include "platform/DebugLog.h"
@@ -11,7 +12,6 @@
 #include "uikit/CEditUI.h"
 #include "uikit/COptionUI.h"
 #include "uikit/CWindowWnd.h"
-#include "dialogs/CMsgWnd.h"
 
 #include <QFile>
 #include <QFileInfo>

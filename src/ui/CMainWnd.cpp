@@ -2,6 +2,8 @@
 
 #include "device/DeviceIds.h"
 #include "device/SyncReply.h"
+#include "dialogs/CAboutWnd.h"
+#include "dialogs/CMsgWnd.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageBusClient.h"
 #include "platform/SleepWatcher.h"
@@ -9,8 +11,6 @@
 #include "ui/MainWndRoutes.h"
 #include "uikit/CContainerUI.h"
 #include "uikit/CResourceManager.h"
-#include "dialogs/CAboutWnd.h"
-#include "dialogs/CMsgWnd.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -474,11 +474,13 @@ void CMainWnd::OnLightControlSwitch(WPARAM wParam, LPARAM lParam) {
     if (lParam == 0) {
         m_lightControl = false;
         if (status)
-            status->SetText(CResourceManager::GetInstance()->GetText(QStringLiteral("light_control_off")));
+            status->SetText(
+                CResourceManager::GetInstance()->GetText(QStringLiteral("light_control_off")));
     } else if (lParam == 1) {
         m_lightControl = true;
         if (status)
-            status->SetText(CResourceManager::GetInstance()->GetText(QStringLiteral("light_control_on")));
+            status->SetText(
+                CResourceManager::GetInstance()->GetText(QStringLiteral("light_control_on")));
     } else {
         return;
     }
@@ -513,8 +515,7 @@ void CMainWnd::OnCopyData(quint64 kind, const QByteArray& data) {
         std::array<int, 6> values{};
         std::memcpy(values.data(), data.constData(),
                     std::min<std::size_t>(static_cast<std::size_t>(data.size()), sizeof(values)));
-        const QList<DevicePage*> keyboards =
-            m_devices->Pages(DeviceListController::Keyboards);
+        const QList<DevicePage*> keyboards = m_devices->Pages(DeviceListController::Keyboards);
         if (!keyboards.isEmpty())
             keyboards.first()->SetColourSyncValues(values);
     }

@@ -6,10 +6,10 @@
 // through the tables of MainWndRoutes. It also owns the tray icon and menu,
 // the language, the window size and DPI, and the orderly shutdown.
 
-#include "platform/RegisteredMessages.h"
 #include "device/DeviceScanner.h"
 #include "device/RuntimeCatalog.h"
 #include "platform/MessageBusService.h"
+#include "platform/RegisteredMessages.h"
 #include "ui/DeviceListController.h"
 #include "ui/LanguageController.h"
 #include "ui/SubLayoutFactory.h"

@@ -1,13 +1,14 @@
 #include "ui/ControlRegistry.h"
 
-#include "pages/DevicePage.h"
+#include "pages/CDeviceKeyButtonUI.h"
+#include "pages/CSelectPanelUI.h"
 #include "pages/DeviceFamily.h"
+#include "pages/DevicePage.h"
 #include "ui/CAudioRecordUI.h"
 #include "ui/CChartViewUI.h"
 #include "ui/CCircleProgressUI.h"
 #include "ui/CCloudShareListItemUI.h"
 #include "ui/CComboEditContainerElementUI.h"
-#include "pages/CDeviceKeyButtonUI.h"
 #include "ui/CDeviceOptionUI.h"
 #include "ui/CDeviceProfileUI.h"
 #include "ui/CHandImgButtonUI.h"
@@ -15,7 +16,6 @@
 #include "ui/CMagicControlUI.h"
 #include "ui/CMpDevicePowerUI.h"
 #include "ui/CRedioMacroButtonUI.h"
-#include "pages/CSelectPanelUI.h"
 #include "ui/CWndUI.h"
 
 #include <array>

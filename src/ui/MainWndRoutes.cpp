@@ -1,11 +1,11 @@
 #include "ui/MainWndRoutes.h"
 
-#include "platform/RegisteredMessages.h"
+#include "dialogs/CMsgWnd.h"
 #include "platform/DebugLog.h"
+#include "platform/RegisteredMessages.h"
 #include "ui/CDeviceProfileUI.h"
 #include "ui/CMainWnd.h"
 #include "ui/ProfileCommands.h"
-#include "dialogs/CMsgWnd.h"
 
 #include <QRect>
 
@@ -53,8 +53,7 @@ void OnDeviceSelect(W& w, TNotifyUI& msg, int) {
 void NoAction(W&, TNotifyUI&, int) {}
 
 // Profile commands on the selected page.
-template <void (*Command)(DevicePage*, QWidget*)>
-void OnProfileCommand(W& w, TNotifyUI&, int) {
+template <void (*Command)(DevicePage*, QWidget*)> void OnProfileCommand(W& w, TNotifyUI&, int) {
     if (DevicePage* page = w.SelectedPage())
         Command(page, w.GetHWND());
 }

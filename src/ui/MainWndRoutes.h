@@ -14,7 +14,6 @@
 
 class CMainWnd;
 
-
 struct NotifyRoute {
     const char* type; // notification type ("click", "selectchanged", ...)
     RouteMatch match;
@@ -34,7 +33,6 @@ struct TimerRoute {
     UINT id;
     void (*handler)(CMainWnd& window);
 };
-
 
 std::span<const NotifyRoute> MainWndNotifyRoutes();
 std::span<const MessageRoute> MainWndMessageRoutes();

@@ -1,11 +1,11 @@
 #include "ui/ProfileCommands.h"
 
+#include "dialogs/CMsgWnd.h"
 #include "pages/DevicePage.h"
 #include "platform/DebugLog.h"
 #include "profile/DataFolders.h"
 #include "ui/CDeviceProfileUI.h"
 #include "uikit/CResourceManager.h"
-#include "dialogs/CMsgWnd.h"
 
 #include <QFile>
 #include <QFileDialog>

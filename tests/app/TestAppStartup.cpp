@@ -3,10 +3,10 @@
 
 #include "app/CommandLine.h"
 #include "app/Families.h"
-#include "pages/DeviceFamily.h"
-#include "ui/ControlRegistry.h"
 #include "app/PrivateFonts.h"
 #include "app/SingleInstance.h"
+#include "pages/DeviceFamily.h"
+#include "ui/ControlRegistry.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 // results and DPI changes. ShowMessage blocks, so each test drives the open
 // box from a timer that runs inside its modal loop.
 
+#include "dialogs/CMsgWnd.h"
 #include "uikit/CControlUI.h"
 #include "uikit/CResourceManager.h"
 #include "uikit/UiTestDriver.h"
-#include "dialogs/CMsgWnd.h"
 
 #include <QApplication>
 #include <QFile>

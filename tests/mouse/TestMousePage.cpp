@@ -2,13 +2,13 @@
 // reading the mouse, writing a profile into it, events handed to the UI thread and
 // the end of every thread when the page goes away.
 
-#include "device/HidDevice.h"
 #include "ProgramControls.h"
+#include "device/HidDevice.h"
 #include "mouse/MousePage.h"
-#include "profile/DataFolders.h"
-#include "sim/Simulator.h"
 #include "pages/CDeviceKeyButtonUI.h"
 #include "pages/CSelectPanelUI.h"
+#include "profile/DataFolders.h"
+#include "sim/Simulator.h"
 #include "uikit/CDialogBuilder.h"
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CSliderUI.h"
@@ -266,10 +266,8 @@ TEST_F(MousePageTest, WritingAProfileReachesTheMouse) {
     ASSERT_TRUE(page->SetSelectedKeyEntry(left));
     page->SelectKeyForEditing(-1);
     page->RepaintKeyMarks();
-    EXPECT_EQ(MousePage::KeyMarkOf(page->KeyButton(0)),
-              MousePage::KeyMark::Modified);
-    EXPECT_EQ(MousePage::KeyMarkOf(page->KeyButton(1)),
-              MousePage::KeyMark::Normal);
+    EXPECT_EQ(MousePage::KeyMarkOf(page->KeyButton(0)), MousePage::KeyMark::Modified);
+    EXPECT_EQ(MousePage::KeyMarkOf(page->KeyButton(1)), MousePage::KeyMark::Normal);
 
     const MouseProtocol::ProfileWriteResult result = page->WriteProfileToDevice();
     EXPECT_EQ(result.performance, 1);

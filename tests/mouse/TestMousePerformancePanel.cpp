@@ -2,10 +2,11 @@
 // simulated mouse: DPI stages, the active stage, colours, report rates and pointer
 // values reach the profile file and, where they belong there, the mouse's memory.
 
-#include "device/HidDevice.h"
 #include "ProgramControls.h"
+#include "device/HidDevice.h"
 #include "mouse/MouseFamily.h"
 #include "mouse/MousePage.h"
+#include "platform/DesktopPointer.h"
 #include "profile/DataFolders.h"
 #include "profile/JsonFile.h"
 #include "sim/Simulator.h"
@@ -435,8 +436,31 @@ TEST_F(PerformancePanelTest, RefreshShowsStagesRatesAndTheKeySummary) {
     EXPECT_TRUE(MouseKeySummary::UserToolText(page->LogoSpot()).startsWith("Lighting\n"));
 }
 
-TEST_F(PerformancePanelTest, PointerValuesStayInTheProfile) {
+// A desktop that has the settings given and records what it is told.
+class FakeDesktop : public DesktopPointer {
+public:
+    FakeDesktop(PointerCapabilities can, PointerValues values, std::vector<PointerValues>* applied)
+        : m_can(std::move(can)), m_values(values), m_applied(applied) {}
+    DesktopKind Kind() const override { return DesktopKind::Gnome; }
+    PointerCapabilities Capabilities() const override { return m_can; }
+    PointerValues Read() override { return m_values; }
+    bool Apply(const PointerValues& values) override {
+        m_applied->push_back(values);
+        return true;
+    }
+
+private:
+    PointerCapabilities m_can;
+    PointerValues m_values;
+    std::vector<PointerValues>* m_applied;
+};
+
+TEST_F(PerformancePanelTest, PointerValuesGoToTheProfileAndTheDesktop) {
     ConnectAndRead();
+    std::vector<PointerValues> applied;
+    page->Performance().SetDesktopPointer(std::make_unique<FakeDesktop>(
+        PointerCapabilities{true, true, true, true, true, {}}, PointerValues{}, &applied));
+    page->Performance().Refresh();
     ASSERT_TRUE(ui.DragSlider(QStringLiteral("pointer_speed_slider"), 14));
     ASSERT_TRUE(ui.Click(QStringLiteral("pointer_precision_check"))); // on in the layout: off
     ASSERT_TRUE(ui.DragSlider(QStringLiteral("double_click_slider"), 700));
@@ -455,6 +479,40 @@ TEST_F(PerformancePanelTest, PointerValuesStayInTheProfile) {
     EXPECT_EQ(system["WheelScorlllinse"].asInt(), 6);
     EXPECT_FALSE(Control<COptionUI>("scrolls_page_check")->IsSelected());
     EXPECT_EQ(BlockWrites(), 0); // the mouse is not told
+
+    // The desktop heard each change as it came.
+    ASSERT_EQ(applied.size(), 5u);
+    EXPECT_EQ(applied[0].speed, 14);
+    EXPECT_EQ(applied[1].precision, false);
+    EXPECT_EQ(applied[2].doubleClick, 700);
+    EXPECT_EQ(applied[3].scrollPage, true);
+    EXPECT_EQ(applied[4].wheelLines, 6);
+    EXPECT_EQ(applied[4].scrollPage, false);
+}
+
+TEST_F(PerformancePanelTest, TheDesktopsValuesShowAndWhatItLacksIsDisabled) {
+    ConnectAndRead();
+    std::vector<PointerValues> applied;
+    // Like GNOME: no wheel settings.
+    PointerCapabilities can{true,  true, false,
+                            false, true, QStringLiteral("pointer_unavailable_gnome")};
+    PointerValues values;
+    values.speed = 17;
+    values.precision = false;
+    values.doubleClick = 320;
+    page->Performance().SetDesktopPointer(std::make_unique<FakeDesktop>(can, values, &applied));
+    page->Performance().Refresh();
+    EXPECT_EQ(Control<CSliderUI>("pointer_speed_slider")->GetValue(), 17);
+    EXPECT_FALSE(Control<COptionUI>("pointer_precision_check")->IsSelected());
+    EXPECT_EQ(Control<CSliderUI>("double_click_slider")->GetValue(), 320);
+    for (const char* name : {"scroll_speed_slider", "scrolls_page_check"}) {
+        EXPECT_FALSE(Control<CControlUI>(name)->IsEnabled()) << name;
+        EXPECT_FALSE(Control<CControlUI>(name)->GetToolTip().isEmpty()) << name;
+    }
+    EXPECT_TRUE(Control<CControlUI>("pointer_speed_slider")->IsEnabled());
+    // Showing them stores and sends nothing.
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(BlockWrites(), 0);
 }
 
 TEST_F(PerformancePanelTest, SettingPageOptionsSwitchTheMousePictures) {

@@ -2,10 +2,10 @@
 // function tabs, notifications of the page's own controls and host lighting control.
 
 #include "ProgramControls.h"
-#include "pages/DevicePage.h"
-#include "sim/Simulator.h"
 #include "pages/CDeviceKeyButtonUI.h"
 #include "pages/CSelectPanelUI.h"
+#include "pages/DevicePage.h"
+#include "sim/Simulator.h"
 #include "uikit/CDialogBuilder.h"
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CTabLayoutUI.h"

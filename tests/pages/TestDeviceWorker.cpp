@@ -60,7 +60,7 @@ TEST(DeviceWorker, RunsInOrderAndANewerWriteTakesTheWaitingOnesPlace) {
         const char* key;
     };
     // A drag's steps and the key table behind them: one block write, at its first place.
-    const Case cases[] = {{"block 1", "block"}, {"keys", "keys"}, {"block 2", "block"},
+    const Case cases[] = {{"block 1", "block"}, {"keys", "keys"},     {"block 2", "block"},
                           {"read", ""},         {"block 3", "block"}, {"read", ""}};
     for (const Case& c : cases)
         worker.Post([&log, name = std::string(c.name)](const auto&) { log.Add(name); }, c.key);

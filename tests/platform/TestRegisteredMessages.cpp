@@ -1,9 +1,9 @@
 // Registered messages: the registry, the groups and their order, the plain numbers, what
 // other programs may post, and the program's bus service end to end.
 
-#include "platform/RegisteredMessages.h"
 #include "platform/MessageBusClient.h"
 #include "platform/MessageBusService.h"
+#include "platform/RegisteredMessages.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

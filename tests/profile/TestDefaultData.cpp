@@ -1,9 +1,9 @@
 // The factory data files shipped in DefaultData, and the language texts they name.
 
-#include "profile/HeadsetProfileData.h"
 #include "profile/CKeyboardProfiledata.h"
 #include "profile/CMouseProfiledata.h"
 #include "profile/DefaultLightTable.h"
+#include "profile/HeadsetProfileData.h"
 #include "profile/JsonFile.h"
 
 #include <QDir>

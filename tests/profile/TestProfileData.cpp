@@ -1,8 +1,8 @@
 // The profile classes: sections, records, repair from the factory profile, and files.
 
-#include "profile/HeadsetProfileData.h"
 #include "profile/CKeyboardProfiledata.h"
 #include "profile/CMouseProfiledata.h"
+#include "profile/HeadsetProfileData.h"
 #include "profile/JsonFile.h"
 
 #include <QDir>

@@ -102,9 +102,8 @@ TEST_F(ProfileListTest, SelectionOutsideTheListTakesTheFirstEntry) {
         int expected;
     };
     // -1 and 2^32-1 once wrapped into range (-1 selected nothing); 2^31 and beyond too.
-    const Case cases[] = {{"-1", 0},         {"4294967295", 0}, {"2147483648", 0},
-                          {"1", 1},          {"2", 0},          {"1.5", 0},
-                          {"\"1\"", 0},      {"-4294967295", 0}};
+    const Case cases[] = {{"-1", 0}, {"4294967295", 0}, {"2147483648", 0}, {"1", 1},
+                          {"2", 0},  {"1.5", 0},        {"\"1\"", 0},      {"-4294967295", 0}};
     for (const Case& c : cases) {
         WriteList(QByteArray(R"({"profilelist": [
             {"profilename": "a", "profileUUID": "2024_01_01_00_00_00_000"},

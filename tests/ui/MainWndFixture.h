@@ -4,12 +4,12 @@
 #pragma once
 
 #include "ProgramControls.h"
-#include "ui/ControlRegistry.h"
-#include "platform/RegisteredMessages.h"
 #include "device/HidDevice.h"
+#include "platform/RegisteredMessages.h"
 #include "profile/DataFolders.h"
 #include "sim/Simulator.h"
 #include "ui/CMainWnd.h"
+#include "ui/ControlRegistry.h"
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CResourceManager.h"
 #include "uikit/UiTestDriver.h"

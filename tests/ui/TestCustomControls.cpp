@@ -1,8 +1,8 @@
 #include "CustomControlTestHost.h"
 
 #include "pages/CDeviceKeyButtonUI.h"
-#include "ui/CHandImgSelectButtonUI.h"
 #include "pages/CSelectPanelUI.h"
+#include "ui/CHandImgSelectButtonUI.h"
 #include "ui/ControlRegistry.h"
 #include "uikit/CControlFactory.h"
 #include "uikit/CDialogBuilder.h"

@@ -2,9 +2,9 @@
 // from the status bytes, and the link-miss counter.
 
 #include "ProgramControls.h"
-#include "ui/ControlRegistry.h"
 #include "ui/CDeviceOptionUI.h"
 #include "ui/CMpDevicePowerUI.h"
+#include "ui/ControlRegistry.h"
 #include "uikit/CDialogBuilder.h"
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CProgressUI.h"

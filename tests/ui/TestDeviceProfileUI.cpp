@@ -4,6 +4,7 @@
 
 #include "CustomControlTestHost.h"
 
+#include "dialogs/CMsgWnd.h"
 #include "profile/JsonFile.h"
 #include "ui/CDeviceProfileUI.h"
 #include "ui/SubLayoutFactory.h"
@@ -13,7 +14,6 @@
 #include "uikit/CEditUI.h"
 #include "uikit/COptionUI.h"
 #include "uikit/CResourceManager.h"
-#include "dialogs/CMsgWnd.h"
 
 #include <QDir>
 #include <QFile>

@@ -140,7 +140,8 @@ TEST_F(MainWndTest, UnlinkedMouseBehindTheReceiverStaysHiddenAndCountsMisses) {
     ASSERT_EQ(Sim("link mouse off"), "ok");
     OpenWindow();
     ASSERT_EQ(Sim("plug mouse receiver"), "ok");
-    ASSERT_TRUE(WaitFor([this] { return MouseDevicePage() && MouseDevicePage()->Channel().IsOpen(); }, 2000));
+    ASSERT_TRUE(WaitFor(
+        [this] { return MouseDevicePage() && MouseDevicePage()->Channel().IsOpen(); }, 2000));
     CDeviceOptionUI* item = MouseItem();
     // The first link check comes 500 ms after the arrival and finds no mouse.
     ASSERT_TRUE(WaitFor([item] { return item->LinkMisses() == 1; }, 2000));
@@ -363,8 +364,10 @@ TEST(MainWndRouting, WindowMessagesAndTheirGate) {
         bool gated;
     };
     const Case cases[] = {
-        {WM_ACTIVATE, false},   {WM_MOUSEHOVER, false},
-        {WM_MOUSELEAVE, false}, {WM_DPICHANGED, false},
+        {WM_ACTIVATE, false},
+        {WM_MOUSEHOVER, false},
+        {WM_MOUSELEAVE, false},
+        {WM_DPICHANGED, false},
         {tivrel::g_uMsgInstallerReport, false},
         {126 /* WM_DISPLAYCHANGE */, true},
         {tivrel::kMsgDeviceArrival, true},
@@ -387,21 +390,22 @@ TEST(MainWndRouting, ThePagesControlsFollowTheirFamilysRows) {
         int index;
     };
     const Case cases[] = {
-        {"valuechanged", "DPI_slider_2", true, 2},  {"return", "DPI_edit_4", true, 4},
-        {"killfocus", "kavro_DPI_edit_1", true, 1}, {"click", "DPI_slider_2", false, 0},
+        {"valuechanged", "DPI_slider_2", true, 2},        {"return", "DPI_edit_4", true, 4},
+        {"killfocus", "kavro_DPI_edit_1", true, 1},       {"click", "DPI_slider_2", false, 0},
         {"selectchanged", "Scrolls_Page_Check", true, 0},
     };
     for (const Case& c : cases) {
         int index = -1;
-        const PageRoute* route = FindPageRoute(*mouse, QString::fromLatin1(c.type),
-                                               QString::fromLatin1(c.name), &index);
+        const PageRoute* route =
+            FindPageRoute(*mouse, QString::fromLatin1(c.type), QString::fromLatin1(c.name), &index);
         EXPECT_EQ(route != nullptr, c.routed) << c.name;
         if (route)
             EXPECT_EQ(index, c.index) << c.name;
     }
     // Generic rows never name a family's controls.
-    EXPECT_EQ(FindNotifyRoute(QStringLiteral("valuechanged"), QStringLiteral("DPI_slider_2"), nullptr),
-              nullptr);
+    EXPECT_EQ(
+        FindNotifyRoute(QStringLiteral("valuechanged"), QStringLiteral("DPI_slider_2"), nullptr),
+        nullptr);
 }
 
 // A language list of sixteen entries, all with the English texts.

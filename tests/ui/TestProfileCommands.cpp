@@ -3,17 +3,18 @@
 // questions guard every change, import refusals and file dialogs, rename messages and
 // the reset command.
 
+#include "ProgramControls.h"
 #include "device/CommandProtocol.h"
 #include "device/HidDevice.h"
+#include "dialogs/CMsgWnd.h"
 #include "macro/MacroStore.h"
-#include "ProgramControls.h"
 #include "mouse/MousePage.h"
+#include "pages/CDeviceKeyButtonUI.h"
+#include "pages/CSelectPanelUI.h"
 #include "profile/DataFolders.h"
 #include "profile/JsonFile.h"
 #include "sim/Simulator.h"
-#include "pages/CDeviceKeyButtonUI.h"
 #include "ui/CDeviceProfileUI.h"
-#include "pages/CSelectPanelUI.h"
 #include "ui/ProfileCommands.h"
 #include "ui/SubLayoutFactory.h"
 #include "uikit/CComboUI.h"
@@ -22,7 +23,6 @@
 #include "uikit/COptionUI.h"
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CResourceManager.h"
-#include "dialogs/CMsgWnd.h"
 
 #include <QDir>
 #include <QFile>
