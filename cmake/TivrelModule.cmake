@@ -69,26 +69,39 @@ function(tivrel_module name)
   endif()
 endfunction()
 
-# tivrel_tests([PROCESS files...]): the unit tests of the current folder (Test*.cpp)
-# as one program, built when TIVREL_UNIT_TESTS is on; the tests that run the built
-# programs as processes (PROCESS) each as a program of its own, built when
-# TIVREL_PROCESS_TESTS is on. Run with the offscreen Qt platform.
+# tivrel_tests([PROCESS files...] [OWN files...]): the unit tests of the current
+# folder (Test*.cpp) as one program, built when TIVREL_UNIT_TESTS is on; OWN unit
+# tests as programs of their own without the shared precompiled header (for
+# sources whose headers clash with it); the tests that run the built programs as
+# processes (PROCESS) each as a program of its own, built when TIVREL_PROCESS_TESTS
+# is on. Run with the offscreen Qt platform.
 function(tivrel_tests)
-  cmake_parse_arguments(T "" "" "PROCESS" ${ARGN})
+  cmake_parse_arguments(T "" "" "PROCESS;OWN" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Test*.cpp)
   set(process_srcs)
   foreach(p ${T_PROCESS})
     list(APPEND process_srcs ${CMAKE_CURRENT_SOURCE_DIR}/${p})
   endforeach()
-  if(process_srcs)
-    list(REMOVE_ITEM tests ${process_srcs})
+  set(own_srcs)
+  foreach(o ${T_OWN})
+    list(APPEND own_srcs ${CMAKE_CURRENT_SOURCE_DIR}/${o})
+  endforeach()
+  if(process_srcs OR own_srcs)
+    list(REMOVE_ITEM tests ${process_srcs} ${own_srcs})
   endif()
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   if(TIVREL_UNIT_TESTS AND tests)
     set(exe tests_${folder})
     add_executable(${exe} ${tests})
     tivrel_test_target(${exe} ${tests})
-    set(TIVREL_LAST_UNIT_TEST ${exe} PARENT_SCOPE)
+  endif()
+  if(TIVREL_UNIT_TESTS)
+    foreach(src ${own_srcs})
+      get_filename_component(exe ${src} NAME_WE)
+      add_executable(${exe} ${src})
+      set_target_properties(${exe} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+      tivrel_test_target(${exe} ${src})
+    endforeach()
   endif()
   if(TIVREL_PROCESS_TESTS)
     foreach(src ${process_srcs})
@@ -102,7 +115,8 @@ endfunction()
 function(tivrel_test_target exe)
   target_link_libraries(${exe} PRIVATE tivrel_test_support)
   tivrel_automoc(${exe} ${ARGN})
-  if(TIVREL_PCH)
+  get_target_property(no_pch ${exe} DISABLE_PRECOMPILE_HEADERS)
+  if(TIVREL_PCH AND NOT no_pch)
     target_precompile_headers(${exe} REUSE_FROM tivrel_test_pch)
   endif()
   gtest_discover_tests(${exe}

@@ -28,6 +28,8 @@ public:
     virtual void ScheduleReread() {}
     // The key summary list shows the key list again.
     virtual void RefreshKeySummary() {}
+    // The window's status line shows the language text key.
+    virtual void ShowStatus(const char* key) { (void)key; }
     // A profile's key list was taken: repaint the "key_" buttons' marks.
     virtual void KeyListLoaded(const std::vector<KeyListEntry>& keyList) { (void)keyList; }
 };

@@ -72,13 +72,15 @@ void MouseDeviceLogic::ResetToFactoryProfile() {
 void MouseDeviceLogic::ReadDeviceState() {
     m_protocol.ReadKeyTable();
     ReloadProfile();
-    m_protocol.ReadPerformanceBlock();
+    if (m_protocol.ReadPerformanceBlock() == 1)
+        m_protocol.BringMouseInLine();
     m_view.RefreshPanels();
     StartPreview();
 }
 
 void MouseDeviceLogic::RereadPerformance() {
-    m_protocol.ReadPerformanceBlock();
+    if (m_protocol.ReadPerformanceBlock() == 1)
+        m_protocol.BringMouseInLine();
     m_view.RefreshPanels();
 }
 

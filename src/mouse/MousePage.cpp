@@ -475,6 +475,13 @@ void MousePage::MarkAllKeysModified() {
 // --- The logic's requests
 // ---------------------------------------------------------------------------
 
+void MousePage::PageView::ShowStatus(const char* key) {
+    CPaintManagerUI* manager = m_page.GetManager();
+    if (CControlUI* status =
+            manager ? manager->FindControl(QStringLiteral("status_label")) : nullptr)
+        status->SetText(QString::fromLatin1(key)); // a language key: the label shows its text
+}
+
 void MousePage::PageView::SetLightingAvailable(bool available) {
     if (auto* lighting = m_page.FindPageControl(QStringLiteral("LightControlItem")))
         lighting->SetEnabled(available);

@@ -185,6 +185,7 @@ private:
         void ScheduleReread() override;
         void RefreshKeySummary() override { m_page.RefreshKeySummary(); }
         void KeyListLoaded(const std::vector<KeyListEntry>& keyList) override;
+        void ShowStatus(const char* key) override;
 
     private:
         MousePage& m_page;

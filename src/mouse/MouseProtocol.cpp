@@ -180,8 +180,7 @@ void MouseProtocol::KeepFieldsInRange(PerformanceBlock& block) {
                          .arg(fallback));
         field = fallback;
     };
-    const int modes = m_modeCodes.isEmpty() ? 255 : static_cast<int>(m_modeCodes.size()) - 1;
-    keep(block.modeCode, modes, light.mode, "lighting mode");
+    // A mode code the list does not know stays: the mouse may have effects of its own.
     keep(block.brightness, lighttables::kLevelCount - 1, light.brightness, "brightness");
     keep(block.invertedSpeed, kMaxLightSpeed,
          static_cast<BYTE>(kMaxLightSpeed - std::min(light.speed, kMaxLightSpeed)), "speed");
@@ -366,7 +365,31 @@ int MouseProtocol::SaveAndSendPerformance() {
     m_profile.Save();
     const int first = WritePerformanceBlock(0);
     const int second = WritePerformanceBlock(0);
-    return first == 1 && second == 1 ? 1 : 0;
+    const bool written = first == 1 && second == 1;
+    if (!written && m_channel.IsOpen())
+        TIVREL_DEBUG(QStringLiteral("mouse did not take the performance block; sent again later"));
+    m_outOfStep = !written;
+    m_view.ShowStatus(written ? "status_ready" : "status_mouse_write_failed");
+    return written ? 1 : 0;
+}
+
+bool MouseProtocol::BlockDiffersFromProfile() {
+    const PerformanceBlock wanted = BuildPerformanceBlock(ProfileSource(), m_modeCodes);
+    return std::memcmp(wanted.stages, m_block.stages, sizeof(wanted.stages)) != 0 ||
+           wanted.cableRateIndex != m_block.cableRateIndex ||
+           wanted.receiverRateIndex != m_block.receiverRateIndex;
+}
+
+bool MouseProtocol::BringMouseInLine() {
+    if (!m_outOfStep && !BlockDiffersFromProfile())
+        return false;
+    TIVREL_DEBUG(QStringLiteral("the mouse holds other settings than its profile: profile sent"));
+    const bool written = WritePerformanceBlock(0) == 1 && WritePerformanceBlock(0) == 1;
+    m_outOfStep = !written;
+    if (written)
+        m_block = BuildPerformanceBlock(ProfileSource(), m_modeCodes);
+    m_view.ShowStatus(written ? "status_mouse_brought_in_line" : "status_mouse_write_failed");
+    return written;
 }
 
 int MouseProtocol::ReadStatus(bool pollPaused, std::array<BYTE, kStatusSize>* status) {

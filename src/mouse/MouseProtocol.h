@@ -85,8 +85,16 @@ public:
     // did not fit.
     ProfileWriteResult WriteProfileToDevice();
     // A setting of the performance block changed: save the profile and write the
-    // block twice. 1 when both writes were done.
+    // block twice. 1 when both writes were done; otherwise the status line says the
+    // mouse did not take it and the page is out of step until a write succeeds.
     int SaveAndSendPerformance();
+    // The stages, their colours and the report rates of the block read last differ
+    // from the profile's (the mouse was changed elsewhere, or a write was lost).
+    bool BlockDiffersFromProfile();
+    // After a read of the mouse: writes the profile's block when the mouse disagrees
+    // or a write was lost; true when it wrote.
+    bool BringMouseInLine();
+    bool OutOfStep() const { return m_outOfStep; }
 
     // CMD_READ_STATUS of the power item: only while the channel is open, the poll is
     // not paused and the link is up. Byte 3 tells the receiver path. 1 when read.
@@ -117,4 +125,5 @@ private:
     UiKeyMap m_keyMap;
     int m_profileIndex = 0;
     PerformanceBlock m_block;
+    bool m_outOfStep = false;
 };

@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "pages/DeviceFamily.h"
 #include "ui/ControlRegistry.h"
+#include "uikit/CControlUI.h"
 
 #include <QDir>
 #include <QFile>

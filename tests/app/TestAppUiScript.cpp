@@ -127,7 +127,7 @@ protected:
 
 TEST_F(AppUiScript, DpiSliderDragReachesProfileFileAndMouse) {
     StartDevsim();
-    ASSERT_EQ(DeviceStageDpi(2), 2400);
+    ASSERT_EQ(DeviceStageDpi(2), 1600); // the factory memory agrees with the factory profile
     ASSERT_EQ(RunScript(QStringLiteral("# stage 2 of the performance tab\n"
                                        "select system_Op_tab\n"
                                        "drag DPI_slider_2 1650\n"

@@ -212,7 +212,7 @@ TEST_F(MacroStoreTest, ImageOfMacrosByIndex) {
     EXPECT_EQ(byte(27), 4);
     EXPECT_EQ(byte(36), 5);
 
-    // Three more actions make 72 bytes: 8 over a 64-byte memory gives 3.
+    // Three more actions make 72 bytes: 8 over a 64-byte memory are 2 events to remove.
     store.SaveMacro(a, QStringLiteral("a"), QList<MacroEvent>(6));
-    EXPECT_EQ(store.BuildImage({0, 1}, 64).overflow, 3);
+    EXPECT_EQ(store.BuildImage({0, 1}, 64).overflow, 2);
 }

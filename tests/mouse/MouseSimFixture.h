@@ -93,10 +93,12 @@ public:
     void ScheduleReread() override { Note(rereads); }
     void RefreshKeySummary() override { Note(keySummaries); }
     void KeyListLoaded(const std::vector<KeyListEntry>&) override { Note(keyListLoads); }
+    void ShowStatus(const char* key) override { statusLine = key; }
 
     int refreshPanels = 0, lightingCalls = 0, dpiRanges = 0, statusShown = 0, rereads = 0,
         keySummaries = 0, keyListLoads = 0;
     int lightingAvailable = -1;
+    std::string statusLine;
     std::array<BYTE, kStatusSize> status{};
     std::thread::id uiThread = std::this_thread::get_id();
     bool offThread = false; // a call came from another thread

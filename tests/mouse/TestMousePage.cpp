@@ -2,13 +2,13 @@
 // reading the mouse, writing a profile into it, events handed to the UI thread and
 // the end of every thread when the page goes away.
 
-#include "ProgramControls.h"
 #include "device/HidDevice.h"
 #include "mouse/MousePage.h"
 #include "pages/CDeviceKeyButtonUI.h"
 #include "pages/CSelectPanelUI.h"
 #include "profile/DataFolders.h"
 #include "sim/Simulator.h"
+#include "support/ProgramControls.h"
 #include "uikit/CDialogBuilder.h"
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CSliderUI.h"

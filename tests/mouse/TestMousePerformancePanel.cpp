@@ -2,7 +2,6 @@
 // simulated mouse: DPI stages, the active stage, colours, report rates and pointer
 // values reach the profile file and, where they belong there, the mouse's memory.
 
-#include "ProgramControls.h"
 #include "device/HidDevice.h"
 #include "mouse/MouseFamily.h"
 #include "mouse/MousePage.h"
@@ -10,6 +9,7 @@
 #include "profile/DataFolders.h"
 #include "profile/JsonFile.h"
 #include "sim/Simulator.h"
+#include "support/ProgramControls.h"
 #include "ui/CDeviceProfileUI.h"
 #include "ui/SubLayoutFactory.h"
 #include "uikit/CControlFactory.h"

@@ -397,3 +397,49 @@ TEST_F(MouseSimFixture, ValuesOutsideTheirRangeKeepTheProfilesValues) {
     ASSERT_EQ(logic->Protocol().ReadPerformanceBlock(), 1);
     EXPECT_EQ(profile.GetActiveStage(), 3);
 }
+
+// The mouse and the window agree after every read: a mouse that holds other stages
+// or report rates than the profile gets the profile, once.
+TEST_F(MouseSimFixture, AReadThatFindsOtherSettingsSendsTheProfile) {
+    Connect(false);
+    ClearLog();
+    logic->ReadDeviceState(); // the fixture's profile is not the mouse's factory memory
+    EXPECT_EQ(view.statusLine, "status_mouse_brought_in_line");
+    EXPECT_FALSE(logic->Protocol().BlockDiffersFromProfile());
+    const std::vector<BYTE> block = SimBytes("read mouse 14 9");
+    EXPECT_EQ(block[2] | block[3] << 8, 800); // stage 1 of the profile
+    EXPECT_EQ(block[6], 0);                   // its colour
+
+    // Read again: nothing to send.
+    ClearLog();
+    view.statusLine.clear();
+    logic->RereadPerformance();
+    EXPECT_EQ(CountCommand(CMD_WRITE_DATA), 0);
+    EXPECT_TRUE(view.statusLine.empty());
+
+    // The mouse changed elsewhere (another computer): the profile goes back.
+    ASSERT_EQ(sim.command("write mouse 16 6009"), "ok"); // stage 1 at 2400
+    logic->RereadPerformance();
+    EXPECT_GT(CountCommand(CMD_WRITE_DATA), 0);
+    const std::vector<BYTE> again = SimBytes("read mouse 16 2");
+    EXPECT_EQ(again[0] | again[1] << 8, 800);
+}
+
+// A refused write is told and the page stays out of step until a write gets through.
+TEST_F(MouseSimFixture, ARefusedWriteIsToldAndSentAgain) {
+    Connect(false);
+    logic->ReadDeviceState();
+    SystemStagesRecord system = profile.GetSystemStages();
+    system.SetCableRateIndex(1);
+    profile.SetSystemStages(system);
+    ASSERT_EQ(sim.command("fault mouse ff 1 6"), "ok");
+    EXPECT_EQ(logic->Protocol().SaveAndSendPerformance(), 0);
+    EXPECT_EQ(view.statusLine, "status_mouse_write_failed");
+    EXPECT_TRUE(logic->Protocol().OutOfStep());
+    EXPECT_NE(SimBytes("read mouse 11 1"), std::vector<BYTE>{1});
+
+    ASSERT_EQ(sim.command("fault mouse clear"), "ok");
+    logic->RereadPerformance(); // the next exchange sends the profile again
+    EXPECT_FALSE(logic->Protocol().OutOfStep());
+    EXPECT_EQ(SimBytes("read mouse 11 1"), std::vector<BYTE>{1});
+}

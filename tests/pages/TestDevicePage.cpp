@@ -1,11 +1,11 @@
 // The device page base: button tables from the device picture, light frames,
 // function tabs, notifications of the page's own controls and host lighting control.
 
-#include "ProgramControls.h"
 #include "pages/CDeviceKeyButtonUI.h"
 #include "pages/CSelectPanelUI.h"
 #include "pages/DevicePage.h"
 #include "sim/Simulator.h"
+#include "support/ProgramControls.h"
 #include "uikit/CDialogBuilder.h"
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CTabLayoutUI.h"

@@ -3,11 +3,11 @@
 // settings folders of the test's own, and helpers that wait on the window.
 #pragma once
 
-#include "ProgramControls.h"
 #include "device/HidDevice.h"
 #include "platform/RegisteredMessages.h"
 #include "profile/DataFolders.h"
 #include "sim/Simulator.h"
+#include "support/ProgramControls.h"
 #include "ui/CMainWnd.h"
 #include "ui/ControlRegistry.h"
 #include "uikit/CPaintManagerUI.h"

@@ -1,4 +1,4 @@
-#include "CustomControlTestHost.h"
+#include "support/CustomControlTestHost.h"
 
 #include "ui/CChartViewUI.h"
 

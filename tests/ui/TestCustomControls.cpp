@@ -1,4 +1,4 @@
-#include "CustomControlTestHost.h"
+#include "support/CustomControlTestHost.h"
 
 #include "pages/CDeviceKeyButtonUI.h"
 #include "pages/CSelectPanelUI.h"

@@ -1,7 +1,7 @@
 // The device list's item and power item: icons by family, the battery display
 // from the status bytes, and the link-miss counter.
 
-#include "ProgramControls.h"
+#include "support/ProgramControls.h"
 #include "ui/CDeviceOptionUI.h"
 #include "ui/CMpDevicePowerUI.h"
 #include "ui/ControlRegistry.h"

@@ -2,7 +2,8 @@
 // copied, imported and renamed profiles, the 50-profile limit, import refusals, reset,
 // export, function tabs per device kind and folding.
 
-#include "CustomControlTestHost.h"
+#include "support/CustomControlTestHost.h"
+#include "support/ProgramControls.h"
 
 #include "dialogs/CMsgWnd.h"
 #include "profile/JsonFile.h"
@@ -47,8 +48,7 @@ protected:
         res->Release();
         ASSERT_TRUE(res->LoadResource(QStringLiteral("res.xml")));
         ASSERT_TRUE(res->LoadLanguage(QStringLiteral("lan_en.xml")));
-        CControlFactory::GetInstance()->RegistControl(QStringLiteral("CDeviceProfileUI"),
-                                                      &CreateControlOf<CDeviceProfileUI>);
+        RegisterProgramControls(); // the families bring their function tabs
         CDeviceProfileUI::SetMessageFunction(
             [this](QWidget*, const QString& text, bool resourceText, int layout) {
                 messages.append(text);

@@ -1,4 +1,4 @@
-#include "CustomControlTestHost.h"
+#include "support/CustomControlTestHost.h"
 
 #include "ui/CMagicControlUI.h"
 #include "uikit/CDialogBuilder.h"

@@ -198,7 +198,7 @@ TEST_F(MainWndTest, TheWindowManagersCloseActsLikeTheCloseButton) {
         if (tray)
             EXPECT_FALSE(WindowVisible());
         else
-            EXPECT_TRUE(window->GetHWND()->isMinimized());
+            EXPECT_TRUE(WaitFor([this] { return window->GetHWND()->isMinimized(); }, 2000));
         window->DestroyWindow();
         window.reset();
     }
@@ -212,7 +212,7 @@ TEST_F(MainWndTest, CloseButtonMinimisesWhenTheDesktopHasNoTray) {
     UiTestDriver driver(Pm());
     ASSERT_TRUE(driver.Click(QStringLiteral("closebtn")));
     UiTestDriver::ProcessEvents();
-    EXPECT_TRUE(window->GetHWND()->isMinimized());
+    EXPECT_TRUE(WaitFor([this] { return window->GetHWND()->isMinimized(); }, 2000));
     EXPECT_TRUE(window->IsWindow());
     CTrayIcon::SetTrayAvailableForTest(-1);
 }
@@ -399,8 +399,9 @@ TEST(MainWndRouting, ThePagesControlsFollowTheirFamilysRows) {
         const PageRoute* route =
             FindPageRoute(*mouse, QString::fromLatin1(c.type), QString::fromLatin1(c.name), &index);
         EXPECT_EQ(route != nullptr, c.routed) << c.name;
-        if (route)
+        if (route) {
             EXPECT_EQ(index, c.index) << c.name;
+        }
     }
     // Generic rows never name a family's controls.
     EXPECT_EQ(

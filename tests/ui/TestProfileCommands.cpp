@@ -3,7 +3,6 @@
 // questions guard every change, import refusals and file dialogs, rename messages and
 // the reset command.
 
-#include "ProgramControls.h"
 #include "device/CommandProtocol.h"
 #include "device/HidDevice.h"
 #include "dialogs/CMsgWnd.h"
@@ -14,6 +13,7 @@
 #include "profile/DataFolders.h"
 #include "profile/JsonFile.h"
 #include "sim/Simulator.h"
+#include "support/ProgramControls.h"
 #include "ui/CDeviceProfileUI.h"
 #include "ui/ProfileCommands.h"
 #include "ui/SubLayoutFactory.h"
