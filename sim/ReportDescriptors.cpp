@@ -122,4 +122,62 @@ const std::vector<std::uint8_t>& configInterfaceDescriptor() {
     return descriptor;
 }
 
+const std::vector<std::uint8_t>& bootKeyboardDescriptor() {
+    static const std::vector<std::uint8_t> descriptor = {
+        0x05, 0x01,       // Usage Page (Generic Desktop)
+        0x09, 0x06,       // Usage (Keyboard)
+        0xA1, 0x01,       // Collection (Application)
+        0x05, 0x07,       //   Usage Page (Keyboard)
+        0x19, 0xE0,       //   Usage Minimum (Left Control)
+        0x29, 0xE7,       //   Usage Maximum (Right GUI)
+        0x15, 0x00,       //   Logical Minimum (0)
+        0x25, 0x01,       //   Logical Maximum (1)
+        0x75, 0x01,       //   Report Size (1)
+        0x95, 0x08,       //   Report Count (8)
+        0x81, 0x02,       //   Input (Data, Variable, Absolute)
+        0x75, 0x08,       //   Report Size (8)
+        0x95, 0x01,       //   Report Count (1)
+        0x81, 0x01,       //   Input (Constant)
+        0x05, 0x08,       //   Usage Page (LEDs)
+        0x19, 0x01,       //   Usage Minimum (Num Lock)
+        0x29, 0x05,       //   Usage Maximum (Kana)
+        0x75, 0x01,       //   Report Size (1)
+        0x95, 0x05,       //   Report Count (5)
+        0x91, 0x02,       //   Output (Data, Variable, Absolute)
+        0x75, 0x03,       //   Report Size (3)
+        0x95, 0x01,       //   Report Count (1)
+        0x91, 0x01,       //   Output (Constant)
+        0x05, 0x07,       //   Usage Page (Keyboard)
+        0x19, 0x00,       //   Usage Minimum (0)
+        0x2A, 0xFF, 0x00, //   Usage Maximum (255)
+        0x15, 0x00,       //   Logical Minimum (0)
+        0x26, 0xFF, 0x00, //   Logical Maximum (255)
+        0x75, 0x08,       //   Report Size (8)
+        0x95, 0x06,       //   Report Count (6)
+        0x81, 0x00,       //   Input (Data, Array, Absolute)
+        0xC0,             // End Collection
+    };
+    return descriptor;
+}
+
+const std::vector<std::uint8_t>& headsetControlDescriptor() {
+    static const std::vector<std::uint8_t> descriptor = {
+        0x05, 0x0C, // Usage Page (Consumer)
+        0x09, 0x01, // Usage (Consumer Control)
+        0xA1, 0x01, // Collection (Application)
+        0x15, 0x00, //   Logical Minimum (0)
+        0x25, 0x01, //   Logical Maximum (1)
+        0x09, 0xE9, //   Usage (Volume Increment)
+        0x09, 0xEA, //   Usage (Volume Decrement)
+        0x09, 0xE2, //   Usage (Mute)
+        0x75, 0x01, //   Report Size (1)
+        0x95, 0x03, //   Report Count (3)
+        0x81, 0x02, //   Input (Data, Variable, Absolute)
+        0x95, 0x05, //   Report Count (5)
+        0x81, 0x01, //   Input (Constant)
+        0xC0,       // End Collection
+    };
+    return descriptor;
+}
+
 } // namespace tivrel::sim

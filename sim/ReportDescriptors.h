@@ -1,4 +1,4 @@
-// Report descriptors of the simulated mouse and its receiver.
+// Report descriptors of the simulated devices.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +15,13 @@ const std::vector<std::uint8_t>& bootMouseDescriptor();
 //     array slot, 0-0x0FFF, which carries media keys and the device event codes,
 //   4 vendor page 0xFF1C usage 0x92 (report 4): 63-byte input and output reports.
 const std::vector<std::uint8_t>& configInterfaceDescriptor();
+
+// The stand-in keyboard's interface 0: a boot keyboard (modifiers, reserved
+// byte, six keys; LED output report; no report id).
+const std::vector<std::uint8_t>& bootKeyboardDescriptor();
+
+// The stand-in headset's interface 3: one consumer control collection (usage
+// page 0x0C, usage 0x01) with volume up, volume down and mute; no report id.
+const std::vector<std::uint8_t>& headsetControlDescriptor();
 
 } // namespace tivrel::sim

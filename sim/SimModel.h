@@ -6,6 +6,7 @@
 #include "FaultPlan.h"
 #include "SimDevice.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,15 @@
 namespace tivrel::sim {
 
 using LogSink = std::function<void(const std::string& line)>;
+
+// Ids a model's devices present that the program's catalogue does not carry; the
+// simulator lists them in ROOT/DeviceIds.json, the program's device ids format.
+struct ListedIds {
+    std::string device; // the catalogue's name: keyboard, keyboard-receiver, mouse-pad, headset
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    std::string name;
+};
 
 // Exchange settings every device of a model shares.
 struct ExchangeSettings {
@@ -37,6 +47,8 @@ public:
                                                const std::vector<std::string>& args) = 0;
     // One line per model command for "help".
     virtual std::vector<std::string> commandHelp() const = 0;
+    // None for a model whose ids are the catalogue's own (the mouse).
+    virtual std::vector<ListedIds> listedIds() const { return {}; }
 
     ExchangeSettings& exchange() { return m_exchange; }
 

@@ -2,9 +2,11 @@
 
 #include "CommandWords.h"
 #include "ControlServer.h"
+#include "DeviceIdsList.h"
 #include "EventLoop.h"
 #include "MouseModel.h"
 #include "SimHost.h"
+#include "StandInModel.h"
 
 #include <array>
 #include <cstdio>
@@ -55,7 +57,17 @@ struct Simulator::State {
     std::string list();
     std::string help();
     bool checkPath(SimModel& model, const std::string& path, std::string& error) const;
+    bool writeIdsList(std::string* error) const;
 };
+
+bool Simulator::State::writeIdsList(std::string* error) const {
+    std::vector<ListedIds> ids;
+    for (const auto& entry : models) {
+        for (auto& listed : entry->listedIds())
+            ids.push_back(std::move(listed));
+    }
+    return writeDeviceIdsList(root, ids, error);
+}
 
 SimModel* Simulator::State::model(const std::string& name) {
     for (auto& entry : models) {
@@ -213,6 +225,8 @@ std::string Simulator::State::help() {
 
 Simulator::Simulator() : m_state(std::make_unique<State>()) {
     m_state->models.push_back(std::make_unique<MouseModel>());
+    for (auto& model : makeStandInModels())
+        m_state->models.push_back(std::move(model));
 }
 
 Simulator::~Simulator() {
@@ -221,7 +235,11 @@ Simulator::~Simulator() {
 
 void Simulator::addModel(std::unique_ptr<SimModel> model) {
     std::lock_guard lock(m_state->lifecycle);
-    m_state->loop.call([&] { m_state->models.push_back(std::move(model)); });
+    m_state->loop.call([&] {
+        m_state->models.push_back(std::move(model));
+        if (m_state->host.isOpen())
+            m_state->writeIdsList(nullptr);
+    });
 }
 
 bool Simulator::start(const std::filesystem::path& root, std::string* error) {
@@ -237,11 +255,16 @@ bool Simulator::start(const std::filesystem::path& root, std::string* error) {
         if (!s.host.open(root, error))
             return false;
         s.root = s.host.root();
+        if (!s.writeIdsList(error)) {
+            s.host.close();
+            return false;
+        }
         s.control = std::make_unique<ControlServer>(
             s.loop, [&s](const std::string& line) { return s.execute(line); });
         if (s.control->open((s.root / "control").string(), error))
             return true;
         s.control.reset();
+        removeDeviceIdsList(s.root);
         s.host.close();
         return false;
     });
@@ -265,6 +288,7 @@ void Simulator::stop() {
     s.loop.call([&s] {
         if (s.control)
             s.control->close();
+        removeDeviceIdsList(s.root);
         s.host.close();
         s.plugged.clear();
     });

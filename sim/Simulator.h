@@ -2,7 +2,7 @@
 // simulated HID nodes, driven by text commands (see sim/README.md).
 //
 //   tivrel::sim::Simulator sim;
-//   sim.start("/tmp/tivrel-sim");        // creates sys/, dev/ and the control socket
+//   sim.start("/tmp/tivrel-sim");        // creates sys/, dev/, DeviceIds.json, the control socket
 //   sim.command("plug mouse cable");     // -> "ok"
 //   ... point TIVREL_DEVICE_ROOT at the root ...
 //   sim.stop();                          // unplugs everything, removes the tree
@@ -27,7 +27,8 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    // Registers another device family before start(); the mouse is built in.
+    // Registers another device family before start(); the mouse and the
+    // stand-ins (keyboard, pad, headset) are built in.
     void addModel(std::unique_ptr<SimModel> model);
 
     bool start(const std::filesystem::path& root, std::string* error = nullptr);

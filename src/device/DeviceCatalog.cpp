@@ -67,7 +67,7 @@ const DeviceCatalogTable& DeviceCatalog() {
     return table;
 }
 
-const std::array<DeviceListPreset, kDeviceFamilyCount> kDeviceListPresets = {{
+const DeviceListPresetTable kDeviceListPresets = {{
     {kItemLayout, kOptionGroup, kPowerTab, "mouse", kVendor, kMouseCable, 2, 0, 1},
     {kItemLayout, kOptionGroup, kPowerTab, "keyboard", 0x0000, 0x0000, 1, 0, 0},
     {kItemLayout, kOptionGroup, kPowerTab, "MousePad", 0x0000, 0x0000, 3, 0, 2},
@@ -98,13 +98,15 @@ int FindCatalogRow(std::span<const DeviceCatalogEntry> table, WORD vendorId, WOR
     return -1;
 }
 
-int FindCatalogRow(WORD vendorId, WORD productId, WORD kind, WORD role) {
-    return FindCatalogRow(DeviceCatalog(), vendorId, productId, kind, role);
+const DeviceCatalogData& BuiltInCatalogData() {
+    static const DeviceCatalogData data{DeviceCatalog(), kDeviceListPresets};
+    return data;
 }
 
-int FindDeviceListPreset(WORD vendorId, WORD productId, WORD kind, WORD variant) {
-    for (std::size_t i = 0; i < kDeviceListPresets.size(); ++i) {
-        const DeviceListPreset& p = kDeviceListPresets[i];
+int FindDeviceListPreset(std::span<const DeviceListPreset> presets, WORD vendorId, WORD productId,
+                         WORD kind, WORD variant) {
+    for (std::size_t i = 0; i < presets.size(); ++i) {
+        const DeviceListPreset& p = presets[i];
         if (p.vendorId == vendorId && p.productId == productId && p.kind == kind &&
             p.variant == variant)
             return static_cast<int>(i);
@@ -112,14 +114,15 @@ int FindDeviceListPreset(WORD vendorId, WORD productId, WORD kind, WORD variant)
     return -1;
 }
 
-int FindDeviceListPresetForRow(std::span<const DeviceCatalogEntry> table, int row, WORD variant) {
+int FindDeviceListPresetForRow(std::span<const DeviceCatalogEntry> table,
+                               std::span<const DeviceListPreset> presets, int row, WORD variant) {
     if (row < 0 || static_cast<std::size_t>(row) >= table.size())
         return -1;
     const DeviceCatalogEntry* source = &table[static_cast<std::size_t>(row)];
     if (IsReceiverKind(source->kind) && source->hasPartner && source->partner < table.size())
         source = &table[source->partner];
-    return FindDeviceListPreset(source->vendorId, source->productId, FamilyKind(source->kind),
-                                variant);
+    return FindDeviceListPreset(presets, source->vendorId, source->productId,
+                                FamilyKind(source->kind), variant);
 }
 
 bool CatalogRowsEqual(const DeviceCatalogEntry& a, const DeviceCatalogEntry& b) {

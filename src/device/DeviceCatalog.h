@@ -1,7 +1,10 @@
 #pragma once
 
 // The fixed knowledge of which HID collections the program drives and how each
-// device family is presented: four constant tables and their look-ups.
+// device family is presented: four constant tables and their look-ups. The rows
+// and list presets left at vendor and product 0 get the ids of real devices at
+// start from the device ids files (DeviceIds.h); look-ups take the tables they
+// search, so that they run on that filled copy.
 
 #include "platform/WinTypes.h"
 
@@ -50,7 +53,7 @@ inline constexpr int kDeviceFamilyCount = 4;
 
 using DeviceCatalogTable = std::array<DeviceCatalogEntry, kDeviceCatalogRowCount>;
 
-// The constant supported-interface table; the main window copies it into its own.
+// The constant supported-interface table, as compiled in.
 const DeviceCatalogTable& DeviceCatalog();
 
 struct DeviceListPreset {
@@ -86,21 +89,33 @@ struct UpdateIdentity {
     const char* versionText;
 };
 
-extern const std::array<DeviceListPreset, kDeviceFamilyCount> kDeviceListPresets;
+using DeviceListPresetTable = std::array<DeviceListPreset, kDeviceFamilyCount>;
+
+extern const DeviceListPresetTable kDeviceListPresets;
 extern const std::array<DevicePagePreset, kDeviceFamilyCount> kDevicePagePresets;
 extern const std::array<UpdateIdentity, kDeviceFamilyCount> kUpdateIdentities;
+
+// The two tables that carry device ids, as one run of the program uses them.
+struct DeviceCatalogData {
+    DeviceCatalogTable rows;
+    DeviceListPresetTable listPresets;
+};
+
+// The compiled-in tables: DeviceCatalog() and kDeviceListPresets.
+const DeviceCatalogData& BuiltInCatalogData();
 
 // Index of the first row with these four values, or -1.
 int FindCatalogRow(std::span<const DeviceCatalogEntry> table, WORD vendorId, WORD productId,
                    WORD kind, WORD role);
-int FindCatalogRow(WORD vendorId, WORD productId, WORD kind, WORD role);
 
 // Index of the first device-list preset with these four values, or -1.
-int FindDeviceListPreset(WORD vendorId, WORD productId, WORD kind, WORD variant);
+int FindDeviceListPreset(std::span<const DeviceListPreset> presets, WORD vendorId, WORD productId,
+                         WORD kind, WORD variant);
 
 // The preset of the device at a row: rows reached through a receiver use their
 // partner cable row, so a mouse behind its receiver finds the mouse preset.
-int FindDeviceListPresetForRow(std::span<const DeviceCatalogEntry> table, int row, WORD variant);
+int FindDeviceListPresetForRow(std::span<const DeviceCatalogEntry> table,
+                               std::span<const DeviceListPreset> presets, int row, WORD variant);
 
 // Same interface: everything but present, partner fields and path is equal.
 bool CatalogRowsEqual(const DeviceCatalogEntry& a, const DeviceCatalogEntry& b);

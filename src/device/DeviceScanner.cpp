@@ -17,9 +17,8 @@ constexpr std::chrono::milliseconds kMaxRetryDelay{1000};
 
 constexpr DWORD kMaxWordNumber = 0xFFFF;
 
-// Pre-open filter: some constant row has these ids, interface and collection.
-bool constantRowHasIds(const DeviceCatalogEntry& candidate) {
-    const DeviceCatalogTable& table = DeviceCatalog();
+// Pre-open filter: some catalogue row has these ids, interface and collection.
+bool catalogRowHasIds(const DeviceCatalogTable& table, const DeviceCatalogEntry& candidate) {
     return std::any_of(table.begin(), table.end(), [&](const DeviceCatalogEntry& row) {
         return row.vendorId == candidate.vendorId && row.productId == candidate.productId &&
                row.collection == candidate.collection &&
@@ -27,9 +26,9 @@ bool constantRowHasIds(const DeviceCatalogEntry& candidate) {
     });
 }
 
-// The first constant row that the opened collection matches, or none.
-const DeviceCatalogEntry* constantRowMatching(const DeviceCatalogEntry& candidate) {
-    const DeviceCatalogTable& table = DeviceCatalog();
+// The first catalogue row that the opened collection matches, or none.
+const DeviceCatalogEntry* catalogRowMatching(const DeviceCatalogTable& table,
+                                             const DeviceCatalogEntry& candidate) {
     const auto it = std::find_if(table.begin(), table.end(), [&](const DeviceCatalogEntry& row) {
         return row.vendorId == candidate.vendorId && row.productId == candidate.productId &&
                row.collection == candidate.collection &&
@@ -156,7 +155,8 @@ DeviceScanner::Probe DeviceScanner::considerPath(const QString& path) {
     candidate.productId = info.productId;
     candidate.interfaceNumber = static_cast<WORD>(info.interfaceNumber);
     candidate.collection = static_cast<WORD>(info.collectionNumber);
-    if (!constantRowHasIds(candidate) ||
+    const DeviceCatalogTable& rows = m_catalog.data().rows;
+    if (!catalogRowHasIds(rows, candidate) ||
         !m_catalog.hasFreeRow(candidate.vendorId, candidate.productId, candidate.interfaceNumber,
                               candidate.collection))
         return Probe::Skipped;
@@ -169,7 +169,7 @@ DeviceScanner::Probe DeviceScanner::considerPath(const QString& path) {
     candidate.usage = m_probe->Caps().Usage;
     m_probe->Close();
 
-    const DeviceCatalogEntry* model = constantRowMatching(candidate);
+    const DeviceCatalogEntry* model = catalogRowMatching(rows, candidate);
     if (!model)
         return Probe::Skipped;
     candidate.kind = model->kind;

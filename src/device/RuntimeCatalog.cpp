@@ -6,19 +6,23 @@ namespace tivrel {
 
 namespace {
 
-DeviceCatalogTable freeRows(DeviceCatalogTable rows) {
-    for (DeviceCatalogEntry& row : rows) {
+DeviceCatalogData freeRows(DeviceCatalogData data) {
+    for (DeviceCatalogEntry& row : data.rows) {
         row.present = 0;
         row.devicePath.clear();
     }
-    return rows;
+    return data;
 }
 
 } // namespace
 
-RuntimeCatalog::RuntimeCatalog() : RuntimeCatalog(DeviceCatalog()) {}
+RuntimeCatalog::RuntimeCatalog() : RuntimeCatalog(BuiltInCatalogData()) {}
 
-RuntimeCatalog::RuntimeCatalog(const DeviceCatalogTable& rows) : m_rows(freeRows(rows)) {}
+RuntimeCatalog::RuntimeCatalog(const DeviceCatalogTable& rows)
+    : RuntimeCatalog(DeviceCatalogData{rows, kDeviceListPresets}) {}
+
+RuntimeCatalog::RuntimeCatalog(const DeviceCatalogData& data)
+    : m_data(freeRows(data)), m_rows(m_data.rows) {}
 
 DeviceCatalogEntry RuntimeCatalog::row(int index) const {
     if (!inRange(index))

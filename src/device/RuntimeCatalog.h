@@ -3,6 +3,8 @@
 // The run-time copy of the supported-interface table. The scanner thread marks
 // rows present and records their paths; the UI thread reads them while it
 // handles the scanner's messages. Every access takes the lock; readers get copies.
+// The tables it was made from (with the ids of the device ids files) stay as
+// they were: every look-up of a row or preset by key runs on data().
 
 #include "device/DeviceCatalog.h"
 
@@ -16,12 +18,17 @@ namespace tivrel {
 
 class RuntimeCatalog {
 public:
-    RuntimeCatalog(); // the constant table, every row free
-    explicit RuntimeCatalog(const DeviceCatalogTable& rows);
+    RuntimeCatalog(); // the compiled-in tables, every row free
+    explicit RuntimeCatalog(const DeviceCatalogTable& rows); // with the compiled-in presets
+    explicit RuntimeCatalog(const DeviceCatalogData& data);
     RuntimeCatalog(const RuntimeCatalog&) = delete;
     RuntimeCatalog& operator=(const RuntimeCatalog&) = delete;
 
     static constexpr int rowCount() { return kDeviceCatalogRowCount; }
+
+    // The rows (every one free) and list presets this catalogue was made from;
+    // fixed for its life, so read without the lock.
+    const DeviceCatalogData& data() const { return m_data; }
 
     // A copy of one row; an empty row when index is out of range.
     DeviceCatalogEntry row(int index) const;
@@ -48,6 +55,7 @@ private:
     static bool inRange(int index) { return index >= 0 && index < kDeviceCatalogRowCount; }
     bool holdsPathLocked(const QString& path) const;
 
+    const DeviceCatalogData m_data;
     mutable std::mutex m_mutex;
     DeviceCatalogTable m_rows;
 };

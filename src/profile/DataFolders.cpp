@@ -10,6 +10,7 @@ namespace {
 
 std::mutex g_folderMutex;
 QString g_dataHomeOverride;
+QString g_configHomeOverride;
 QString g_defaultDataOverride;
 
 QString WithSlash(QString path) {
@@ -32,6 +33,24 @@ QString DataHomeFolder() {
             return WithSlash(g_dataHomeOverride);
     }
     return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
+void SetConfigHomeOverride(const QString& folder) {
+    const std::lock_guard<std::mutex> lock(g_folderMutex);
+    g_configHomeOverride = folder;
+}
+
+QString ConfigHomeFolder() {
+    {
+        const std::lock_guard<std::mutex> lock(g_folderMutex);
+        if (!g_configHomeOverride.isEmpty())
+            return WithSlash(g_configHomeOverride);
+    }
+    return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+QString ProgramConfigFolder() {
+    return ConfigHomeFolder() + QStringLiteral("tivrel/");
 }
 
 QString ApplicationDataFolder() {

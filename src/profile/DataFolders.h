@@ -27,6 +27,14 @@ QString DeviceDataFolder(const QString& familyFolder);
 // The same by family index 0-3; empty for any other index.
 QString DeviceDataFolder(int familyIndex);
 
+// The configuration home (QStandardPaths::GenericConfigLocation, i.e. $XDG_CONFIG_HOME)
+// unless overridden; an empty text removes the override.
+void SetConfigHomeOverride(const QString& folder);
+QString ConfigHomeFolder();
+
+// <config home>/tivrel/: the owner's own files, beside the program's settings.
+QString ProgramConfigFolder();
+
 // The program folder + "/DefaultData/" unless overridden (empty text removes it).
 void SetDefaultDataFolderOverride(const QString& folder);
 QString DefaultDataFolder();

@@ -1,11 +1,13 @@
 #include "ui/CMainWnd.h"
 
+#include "device/DeviceIds.h"
 #include "device/SyncReply.h"
 #include "dialogs/CAboutWnd.h"
 #include "dialogs/CMsgWnd.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageBusClient.h"
 #include "platform/SleepWatcher.h"
+#include "profile/DataFolders.h"
 #include "ui/MainWndRoutes.h"
 #include "uikit/CContainerUI.h"
 #include "uikit/CResourceManager.h"
@@ -76,7 +78,10 @@ bool LaunchDesktopSettings(int n) {
 
 } // namespace
 
-CMainWnd::CMainWnd() = default;
+// The catalogue is made once, with the ids of the device ids files read now.
+CMainWnd::CMainWnd()
+    : m_catalog(tivrel::LoadDeviceCatalogData(
+          tivrel::DeviceIdsFiles(DefaultDataFolder(), ProgramConfigFolder()))) {}
 
 CMainWnd::~CMainWnd() {
     StopWorkers();

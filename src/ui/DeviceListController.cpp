@@ -83,33 +83,30 @@ void DeviceListController::Send(UINT message, WPARAM wParam, LPARAM lParam) {
 // --- Building ---------------------------------------------------------------------------------
 
 void DeviceListController::BuildFamilyPages() {
-    for (const DeviceListPreset& preset : kDeviceListPresets) {
-        const int row =
-            FindCatalogRow(preset.vendorId, preset.productId, preset.kind, preset.variant);
+    const DeviceCatalogData& data = m_catalog.data();
+    for (const DeviceListPreset& preset : data.listPresets) {
+        const int row = FindCatalogRow(data.rows, preset.vendorId, preset.productId, preset.kind,
+                                       preset.variant);
         if (row >= 0)
             BuildFamilyPage(row, preset.variant);
     }
 }
 
 bool DeviceListController::BuildFamilyPage(int row, int variant) {
-    const DeviceCatalogTable& table = DeviceCatalog();
+    const DeviceCatalogData& data = m_catalog.data();
+    const DeviceCatalogTable& table = data.rows;
     if (row < 0 || row >= kDeviceCatalogRowCount)
         return false;
-    const DeviceKind kind = table[static_cast<std::size_t>(row)].kind;
-    const DeviceKind familyKind = FamilyKind(kind);
-    int sourceRow = row;
-    if (IsReceiverKind(kind) && table[static_cast<std::size_t>(row)].hasPartner)
-        sourceRow = table[static_cast<std::size_t>(row)].partner;
-    const DeviceCatalogEntry& source = table[static_cast<std::size_t>(sourceRow)];
-    const int presetIndex = FindDeviceListPreset(source.vendorId, source.productId, familyKind,
-                                                 static_cast<WORD>(variant));
+    const DeviceKind familyKind = FamilyKind(table[static_cast<std::size_t>(row)].kind);
+    const int presetIndex =
+        FindDeviceListPresetForRow(table, data.listPresets, row, static_cast<WORD>(variant));
     const PageList list = ListOfKind(familyKind);
     CContainerUI* items = ItemList();
     CTabLayoutUI* pages = PageTabs();
     CTabLayoutUI* powers = PowerTabs();
     if (presetIndex < 0 || list == PageListCount || !items || !pages || !powers)
         return false;
-    const DeviceListPreset& preset = kDeviceListPresets[static_cast<std::size_t>(presetIndex)];
+    const DeviceListPreset& preset = data.listPresets[static_cast<std::size_t>(presetIndex)];
     const DevicePagePreset& pagePreset = kDevicePagePresets[static_cast<std::size_t>(presetIndex)];
 
     CDialogBuilder powerBuilder;
@@ -275,7 +272,7 @@ QList<DevicePage*> DeviceListController::AllPages() const {
 DevicePage* DeviceListController::PageBoundTo(int row) const {
     if (row < 0 || row >= kDeviceCatalogRowCount)
         return nullptr;
-    const DeviceCatalogEntry& wanted = DeviceCatalog()[static_cast<std::size_t>(row)];
+    const DeviceCatalogEntry& wanted = m_catalog.data().rows[static_cast<std::size_t>(row)];
     for (DevicePage* page : AllPages()) {
         if (CatalogRowsEqual(page->CatalogRow(), wanted))
             return page;
@@ -284,7 +281,7 @@ DevicePage* DeviceListController::PageBoundTo(int row) const {
 }
 
 DevicePage* DeviceListController::PageForRow(int row) const {
-    const DeviceCatalogEntry& entry = DeviceCatalog()[static_cast<std::size_t>(row)];
+    const DeviceCatalogEntry& entry = m_catalog.data().rows[static_cast<std::size_t>(row)];
     if (IsReceiverKind(entry.kind) && entry.hasPartner)
         return PageBoundTo(entry.partner);
     return PageBoundTo(row);
@@ -306,8 +303,8 @@ void DeviceListController::OnDeviceArrived(int row) {
     const DeviceCatalogEntry entry = m_catalog.row(row);
     DebugByKind(entry.kind, "添加一个键盘设备", "添加一个鼠标设备", "添加一个鼠标垫设备");
     // Both rows of a device share its command row's page.
-    const int commandRow =
-        FindCatalogRow(entry.vendorId, entry.productId, entry.kind, ROLE_COMMAND);
+    const int commandRow = FindCatalogRow(m_catalog.data().rows, entry.vendorId, entry.productId,
+                                          entry.kind, ROLE_COMMAND);
     if (commandRow >= 0 && !HasItemFor(commandRow))
         BuildFamilyPage(commandRow, 0);
     if (entry.role == ROLE_EVENT)
@@ -429,8 +426,9 @@ void DeviceListController::OnCommandLost(int row) {
 
 void DeviceListController::OnEventLost(int row) {
     const DeviceCatalogEntry entry = m_catalog.row(row);
-    const DeviceCatalogEntry& match =
-        IsReceiverKind(entry.kind) && entry.hasPartner ? DeviceCatalog()[entry.partner] : entry;
+    const DeviceCatalogEntry& match = IsReceiverKind(entry.kind) && entry.hasPartner
+                                          ? m_catalog.data().rows[entry.partner]
+                                          : entry;
     for (DevicePage* page : Pages(ListOfKind(entry.kind))) {
         const DeviceCatalogEntry& bound = page->CatalogRow();
         if (bound.vendorId == match.vendorId && bound.productId == match.productId &&

@@ -1,6 +1,7 @@
 // The built program against the tivrel-devsim program: the window comes up
-// after the first scan, follows the mouse as it is plugged and unplugged, and
-// a termination signal ends it the orderly way.
+// after the first scan, follows the mouse as it is plugged and unplugged, finds
+// the stand-in keyboard by the ids devsim lists at its root, and a termination
+// signal ends it the orderly way.
 
 #include <QDir>
 #include <QFile>
@@ -155,6 +156,15 @@ TEST_F(AppWithDevsim, FollowsTheMouseAndEndsOnTermination) {
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_program.exitCode(), 0);
     EXPECT_TRUE(m_log.contains(QStringLiteral("退出测试").toUtf8())) << m_log.constData();
+}
+
+TEST_F(AppWithDevsim, FindsTheSimulatedKeyboardByTheIdsDevsimLists) {
+    m_program.start(kProgram, {});
+    ASSERT_TRUE(m_program.waitForStarted(10000));
+    ASSERT_TRUE(LogShows(QStringLiteral("软件标示 "))) << m_log.constData();
+    ASSERT_EQ(Devsim("plug keyboard cable"), "ok");
+    EXPECT_TRUE(LogShows(QStringLiteral("添加一个键盘设备"))) << m_log.constData();
+    EXPECT_FALSE(m_log.contains("device ids file")) << m_log.constData(); // no warning
 }
 
 } // namespace

@@ -84,7 +84,7 @@ TEST(DeviceCatalogLookup, FindsFirstRowByKey) {
         {0x1234, 0x222E, 2, 0, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FindCatalogRow(c.vid, c.pid, c.kind, c.role), c.expected)
+        EXPECT_EQ(FindCatalogRow(DeviceCatalog(), c.vid, c.pid, c.kind, c.role), c.expected)
             << std::hex << c.vid << ":" << c.pid << " kind " << c.kind << " role " << c.role;
 }
 
@@ -104,19 +104,21 @@ TEST(DeviceCatalogLookup, FindsDeviceListPresetByKey) {
         {0x320F, 0x2261, 2, 0, -1}, // receiver product id with the cable kind
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FindDeviceListPreset(c.vid, c.pid, c.kind, c.variant), c.expected)
+        EXPECT_EQ(FindDeviceListPreset(kDeviceListPresets, c.vid, c.pid, c.kind, c.variant),
+                  c.expected)
             << std::hex << c.vid << ":" << c.pid << " kind " << c.kind;
 }
 
 TEST(DeviceCatalogLookup, ReceiverRowsFindTheirFamilyPresetThroughThePartner) {
     const DeviceCatalogTable& t = DeviceCatalog();
-    EXPECT_EQ(FindDeviceListPresetForRow(t, 6, 0), 0); // mouse behind its receiver
-    EXPECT_EQ(FindDeviceListPresetForRow(t, 4, 0), 0);
-    EXPECT_EQ(FindDeviceListPresetForRow(t, 2, 0), 1); // keyboard behind its receiver
-    EXPECT_EQ(FindDeviceListPresetForRow(t, 8, 0), 2);
-    EXPECT_EQ(FindDeviceListPresetForRow(t, 10, 0), 3);
-    EXPECT_EQ(FindDeviceListPresetForRow(t, 11, 0), -1);
-    EXPECT_EQ(FindDeviceListPresetForRow(t, -1, 0), -1);
+    const DeviceListPresetTable& p = kDeviceListPresets;
+    EXPECT_EQ(FindDeviceListPresetForRow(t, p, 6, 0), 0); // mouse behind its receiver
+    EXPECT_EQ(FindDeviceListPresetForRow(t, p, 4, 0), 0);
+    EXPECT_EQ(FindDeviceListPresetForRow(t, p, 2, 0), 1); // keyboard behind its receiver
+    EXPECT_EQ(FindDeviceListPresetForRow(t, p, 8, 0), 2);
+    EXPECT_EQ(FindDeviceListPresetForRow(t, p, 10, 0), 3);
+    EXPECT_EQ(FindDeviceListPresetForRow(t, p, 11, 0), -1);
+    EXPECT_EQ(FindDeviceListPresetForRow(t, p, -1, 0), -1);
 }
 
 TEST(DeviceCatalogRows, EqualityIgnoresRunTimeAndPartnerFields) {
@@ -175,6 +177,19 @@ TEST(DeviceCatalogKinds, ReceiverKindsBelongToTheCableFamily) {
     for (DeviceKind k :
          {DEVICE_KIND_KEYBOARD, DEVICE_KIND_MOUSE, DEVICE_KIND_MOUSE_PAD, DEVICE_KIND_HEADSET})
         EXPECT_EQ(FamilyKind(k), k);
+}
+
+TEST(DeviceCatalogLookup, BuiltInDataIsTheCompiledInTables) {
+    const DeviceCatalogData& data = BuiltInCatalogData();
+    for (int i = 0; i < kDeviceCatalogRowCount; ++i)
+        EXPECT_TRUE(CatalogRowsEqual(data.rows[static_cast<std::size_t>(i)],
+                                     DeviceCatalog()[static_cast<std::size_t>(i)]))
+            << "row " << i;
+    for (std::size_t i = 0; i < kDeviceListPresets.size(); ++i) {
+        EXPECT_STREQ(data.listPresets[i].itemName, kDeviceListPresets[i].itemName);
+        EXPECT_EQ(data.listPresets[i].vendorId, kDeviceListPresets[i].vendorId);
+        EXPECT_EQ(data.listPresets[i].productId, kDeviceListPresets[i].productId);
+    }
 }
 
 TEST(DeviceCatalogPresets, FamiliesShareTheirIndexAcrossTables) {

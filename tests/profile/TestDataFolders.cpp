@@ -34,3 +34,12 @@ TEST(DataFolders, DefaultDataBesideTheProgram) {
     EXPECT_TRUE(QFileInfo::exists(FactoryProfilePath(QStringLiteral("HD"))));
     SetDefaultDataFolderOverride(QString());
 }
+
+TEST(DataFolders, TheOwnersFilesSitInTheProgramsConfigFolder) {
+    QTemporaryDir home;
+    SetConfigHomeOverride(home.path());
+    EXPECT_EQ(ProgramConfigFolder(), home.path() + QStringLiteral("/tivrel/"));
+    SetConfigHomeOverride(QString());
+    EXPECT_FALSE(ConfigHomeFolder().startsWith(home.path()));
+    EXPECT_TRUE(ProgramConfigFolder().endsWith(QStringLiteral("/tivrel/")));
+}

@@ -67,7 +67,9 @@ TEST_F(SimControl, CommandsAndTheirReplies) {
     const Case cases[] = {
         {"", "error: empty command"},
         {"frobnicate", "error: unknown command frobnicate (try help)"},
-        {"plug keyboard cable", "error: unknown device keyboard"},
+        {"plug toaster cable", "error: unknown device toaster"},
+        {"plug pad receiver", "error: pad has no path receiver (cable)"},
+        {"info keyboard", "error: unknown command info (try help)"},
         {"plug mouse usb", "error: mouse has no path usb (cable|receiver)"},
         {"plug mouse cable", "ok"},
         {"plug mouse cable", "error: mouse cable is already plugged"},

@@ -120,6 +120,64 @@ TEST_F(SimNodeTree, EventsNeedAPluggedAndLinkedPath) {
     EXPECT_EQ(*report, (Bytes{0x03, 0x03, 0x04}));
 }
 
+// --- Stand-ins and the simulator's device ids file ---------------------------------------
+
+TEST_F(SimNodeTree, TheRootListsTheMadeUpIdsOfTheStandIns) {
+    EXPECT_EQ(readText(root.path() / "DeviceIds.json"),
+              "{\n"
+              "   \"devices\": [\n"
+              "      {\"device\": \"keyboard\", \"id\": \"1209:0001\", "
+              "\"name\": \"Simulated keyboard\"},\n"
+              "      {\"device\": \"keyboard-receiver\", \"id\": \"1209:0002\", "
+              "\"name\": \"Simulated keyboard 2.4G Receiver\"},\n"
+              "      {\"device\": \"mouse-pad\", \"id\": \"1209:0003\", "
+              "\"name\": \"Simulated mouse pad\"},\n"
+              "      {\"device\": \"headset\", \"id\": \"1209:0004\", "
+              "\"name\": \"Simulated headset\"}\n"
+              "   ]\n"
+              "}\n");
+}
+
+TEST_F(SimNodeTree, StandInsPresentTheirIdsAndTheFamilysInterfaces) {
+    struct Case {
+        const char* plug;
+        const char* pid;
+        int interfaceNumber;
+        const std::vector<std::uint8_t>* descriptor;
+    };
+    const Case cases[] = {
+        {"keyboard cable", "0001", 1, &tivrel::sim::configInterfaceDescriptor()},
+        {"keyboard cable", "0001", 0, &tivrel::sim::bootKeyboardDescriptor()},
+        {"keyboard receiver", "0002", 1, &tivrel::sim::configInterfaceDescriptor()},
+        {"pad cable", "0003", 1, &tivrel::sim::configInterfaceDescriptor()},
+        {"headset cable", "0004", 3, &tivrel::sim::headsetControlDescriptor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plug);
+        const std::string reply = sim.command(std::string("plug ") + c.plug);
+        ASSERT_TRUE(reply == "ok" || reply.find("already plugged") != std::string::npos) << reply;
+        const fs::path node = findNode(root.path(), c.pid, c.interfaceNumber);
+        ASSERT_FALSE(node.empty());
+        const fs::path hidDir =
+            fs::canonical(root.path() / "sys/class/hidraw" / node.filename() / "device");
+        EXPECT_EQ(readText(hidDir.parent_path().parent_path() / "idVendor"), "1209\n");
+        EXPECT_EQ(readText(hidDir / "report_descriptor"),
+                  std::string(c.descriptor->begin(), c.descriptor->end()));
+        EXPECT_TRUE(isSocket(node));
+    }
+    EXPECT_EQ(sim.command("list"), "headset cable 3:hidraw5; keyboard cable 0:hidraw0 1:hidraw1; "
+                                   "keyboard receiver 0:hidraw2 1:hidraw3; pad cable 1:hidraw4");
+}
+
+TEST_F(SimNodeTree, StandInsLeaveCommandsUnanswered) {
+    ASSERT_EQ(sim.command("plug keyboard cable"), "ok");
+    NodeClient client(findNode(root.path(), "0001", 1));
+    ASSERT_TRUE(client.connected());
+    EXPECT_FALSE(client.exchange(makeRequest(0x03, 34, 0, {}, false), 200));
+    ASSERT_EQ(sim.command("unplug keyboard cable"), "ok");
+    EXPECT_TRUE(client.hungUp(2000));
+}
+
 TEST_F(SimNodeTree, StopRemovesTheTreeAndRestartWorks) {
     plug("cable");
     NodeClient client(cableNode());
@@ -128,6 +186,7 @@ TEST_F(SimNodeTree, StopRemovesTheTreeAndRestartWorks) {
     EXPECT_FALSE(fs::exists(root.path() / "sys"));
     EXPECT_FALSE(fs::exists(root.path() / "dev"));
     EXPECT_FALSE(fs::exists(root.path() / "control"));
+    EXPECT_FALSE(fs::exists(root.path() / "DeviceIds.json"));
     EXPECT_EQ(sim.command("list"), "error: simulator is not running");
     ASSERT_TRUE(sim.start(root.path()));
     plug("cable");

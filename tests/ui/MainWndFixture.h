@@ -48,6 +48,7 @@ protected:
         ASSERT_TRUE(sim.start(simDir.path().toStdString(), &why)) << why;
         HidDevice::SetDeviceRoot(simDir.path());
         SetDataHomeOverride(dataDir.path());
+        SetConfigHomeOverride(configDir.path());
         SetDefaultDataFolderOverride(DefaultDataFolderForTest());
         CPaintManagerUI::SetResourcePath(QStringLiteral(TIVREL_SOURCE_DIR "/skin/"));
         CResourceManager::GetInstance()->LoadResource(QStringLiteral("res.xml"));
@@ -65,6 +66,7 @@ protected:
         sim.stop();
         HidDevice::SetDeviceRoot(QString());
         SetDataHomeOverride(QString());
+        SetConfigHomeOverride(QString());
         SetDefaultDataFolderOverride(QString());
     }
 

@@ -10,6 +10,7 @@
 #include "platform/RegisteredMessages.h"
 #include "ui/MainWndRoutes.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace mainwndtest {
@@ -57,6 +58,29 @@ TEST_F(MainWndTest, CableShowsSelectsAndReadsTheMouseAndUnplugHidesIt) {
     EXPECT_FALSE(mouse->Channel().IsOpen());
     EXPECT_TRUE(NoticeShown());
     EXPECT_EQ(window->SelectedPage(), nullptr);
+}
+
+TEST_F(MainWndTest, TheCatalogueTakesTheSimulatorsIdsLast) {
+    QDir().mkpath(configDir.filePath(QStringLiteral("tivrel")));
+    QFile owner(configDir.filePath(QStringLiteral("tivrel/DeviceIds.json")));
+    ASSERT_TRUE(owner.open(QIODevice::WriteOnly));
+    owner.write(R"({"devices": [{"device": "headset", "id": "abcd:0001"}]})");
+    owner.close();
+    OpenWindow();
+    const DeviceCatalogData& data = window->Catalog().data();
+    EXPECT_EQ(data.rows[0].vendorId, 0x1209); // the simulator's keyboard
+    EXPECT_EQ(data.rows[0].productId, 0x0001);
+    EXPECT_EQ(data.listPresets[1].productId, 0x0001);
+    EXPECT_EQ(data.rows[10].vendorId, 0x1209); // its list is read after the owner's file
+    EXPECT_EQ(data.rows[10].productId, 0x0004);
+
+    // The keyboard takes its rows; without a keyboard page the list stays as it was.
+    ASSERT_EQ(Sim("plug keyboard cable"), "ok");
+    ASSERT_TRUE(WaitFor([this] { return window->Catalog().isPresent(0); }));
+    EXPECT_TRUE(window->Catalog().isPresent(1));
+    EXPECT_EQ(window->Devices().VisibleItemCount(), 0);
+    ASSERT_EQ(Sim("plug mouse cable"), "ok");
+    EXPECT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
 }
 
 TEST_F(MainWndTest, HidingTheSelectedItemSelectsTheNextVisibleOne) {
