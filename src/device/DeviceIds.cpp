@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <json/json.h>
@@ -135,12 +136,21 @@ bool DeviceIds::readDocument(const QString& path, Json::Value* root) {
         TIVREL_DEBUG(QStringLiteral("device ids: no %1").arg(path));
         return false;
     }
+    // Only a regular file of a sane size: a pipe or a device node in its place would
+    // hold up the start, and a huge file is no list of devices.
+    constexpr qint64 kMaxBytes = 1024 * 1024;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kMaxBytes) {
+        skipFile(path, QStringLiteral("not a list of devices (no plain file, or over 1 MiB)"));
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         skipFile(path, QStringLiteral("cannot be read (%1)").arg(file.errorString()));
         return false;
     }
+    const QByteArray bytes = file.read(kMaxBytes + 1); // a file that grows meanwhile
     QString error;
-    if (!ParseStrictJson(file.readAll(), root, &error)) {
+    if (bytes.size() > kMaxBytes || !ParseStrictJson(bytes, root, &error)) {
         skipFile(path, QStringLiteral("not JSON (%1)").arg(error));
         return false;
     }

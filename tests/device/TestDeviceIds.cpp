@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 namespace tivrel {
@@ -186,6 +187,17 @@ TEST(DeviceIds, AFolderInPlaceOfTheFileIsSkippedWithAWarning) {
     ASSERT_TRUE(QDir().mkpath(path));
     DeviceIds ids;
     ids.read(path);
+    ASSERT_EQ(ids.warnings().size(), 1);
+    EXPECT_TRUE(ids.warnings()[0].startsWith(path + QStringLiteral(": skipped: ")));
+    ExpectBuiltIn(ids.catalogue());
+}
+
+TEST(DeviceIds, APipeInPlaceOfTheFileIsSkippedWithoutWaitingForIt) {
+    IdFiles files;
+    const QString path = files.path() + QStringLiteral("/DeviceIds.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    DeviceIds ids;
+    ids.read(path); // opening a pipe nobody writes would block
     ASSERT_EQ(ids.warnings().size(), 1);
     EXPECT_TRUE(ids.warnings()[0].startsWith(path + QStringLiteral(": skipped: ")));
     ExpectBuiltIn(ids.catalogue());
