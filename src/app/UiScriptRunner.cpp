@@ -169,12 +169,14 @@ void UiScriptRunner::PollWaitFor(std::size_t index, qint64 deadline) {
         return;
     }
     const Step& step = m_steps[index];
-    if (const Found found = FindControl(step.name); found.control && found.visible) {
+    // Usable: a page's controls wait for the first read of its device.
+    if (const Found found = FindControl(step.name);
+        found.control && found.visible && found.control->IsEnabled()) {
         Answer(index, QStringLiteral("ok"));
         Schedule(kPaceMs, [this] { RunNext(); });
     } else if (m_clock.elapsed() >= deadline) {
         m_answered[index] = true;
-        Fail(step.line, (found.control ? QStringLiteral("%1 still hidden after %2 s")
+        Fail(step.line, (found.control ? QStringLiteral("%1 still hidden or disabled after %2 s")
                                        : QStringLiteral("no control %1 after %2 s"))
                             .arg(Quoted(step.name))
                             .arg(kWaitForMs / 1000));

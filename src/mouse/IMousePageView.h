@@ -30,6 +30,10 @@ public:
     virtual void RefreshKeySummary() {}
     // The window's status line shows the language text key.
     virtual void ShowStatus(const char* key) { (void)key; }
+    // The receiver's link to the mouse came up or went down.
+    virtual void LinkStateChanged(bool up) { (void)up; }
+    // The mouse did not take a macro image.
+    virtual void MacroWriteFailed() {}
     // A profile's key list was taken: repaint the "key_" buttons' marks.
     virtual void KeyListLoaded(const std::vector<KeyListEntry>& keyList) { (void)keyList; }
 };

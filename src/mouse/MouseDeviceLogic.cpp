@@ -1,6 +1,7 @@
 #include "mouse/MouseDeviceLogic.h"
 
 #include "mouse/MouseEventCodes.h"
+#include "platform/DebugLog.h"
 
 using tivrel::CH_OK;
 using tivrel::CommandChannel;
@@ -47,7 +48,8 @@ void MouseDeviceLogic::SetProfilePaths() {
 
 int MouseDeviceLogic::ReloadProfile() {
     SetProfilePaths();
-    m_profile.LoadSection(m_profile.GetProfilePath());
+    const bool loaded = !m_profile.LoadSection(m_profile.GetProfilePath()).isNull();
+    m_protocol.SetProfileLoaded(loaded && !m_profile.GetProfilePath().isEmpty());
     m_protocol.TakeProfileRecords();
     m_view.KeyListLoaded(m_protocol.KeyList());
     ApplyProfile();
@@ -61,7 +63,9 @@ void MouseDeviceLogic::ApplyProfile() {
 }
 
 void MouseDeviceLogic::ResetToFactoryProfile() {
-    m_profile.LoadSection(m_profile.GetDefaultProfilePath());
+    // A factory profile that cannot be read must not wipe the current file.
+    if (m_profile.LoadSection(m_profile.GetDefaultProfilePath()).isNull())
+        return;
     m_protocol.TakeProfileRecords();
     m_view.KeyListLoaded(m_protocol.KeyList());
     ApplyProfile();
@@ -70,30 +74,43 @@ void MouseDeviceLogic::ResetToFactoryProfile() {
 }
 
 void MouseDeviceLogic::ReadDeviceState() {
-    m_protocol.ReadKeyTable();
     ReloadProfile();
-    if (m_protocol.ReadPerformanceBlock() == 1)
+    m_protocol.ForgetDeviceState();
+    m_view.RefreshPanels(); // the controls wait for the read
+    m_protocol.ReadDeviceState([this](bool blockRead) { DeviceStateRead(blockRead); });
+}
+
+void MouseDeviceLogic::DeviceStateRead(bool blockRead) {
+    TIVREL_DEBUG(blockRead ? QStringLiteral("mouse read") : QStringLiteral("mouse not read"));
+    if (blockRead) {
+        m_readRetries = 0;
         m_protocol.BringMouseInLine();
+    } else if (m_channel.IsOpen() && m_readRetries < kReadRetries) {
+        ++m_readRetries;
+        m_view.ScheduleReread();
+    }
     m_view.RefreshPanels();
     StartPreview();
 }
 
 void MouseDeviceLogic::RereadPerformance() {
-    if (m_protocol.ReadPerformanceBlock() == 1)
-        m_protocol.BringMouseInLine();
-    m_view.RefreshPanels();
+    if (!m_protocol.HasKeyTable() || !m_protocol.Ready()) {
+        m_protocol.ReadDeviceState([this](bool blockRead) { DeviceStateRead(blockRead); });
+        return;
+    }
+    m_protocol.ReadPerformanceBlock(nullptr, [this](bool blockRead) {
+        if (blockRead)
+            m_protocol.BringMouseInLine();
+        m_view.RefreshPanels();
+    });
 }
 
 int MouseDeviceLogic::PollStatus(bool pollPaused) {
-    std::array<BYTE, MouseProtocol::kStatusSize> status{};
-    if (m_protocol.ReadStatus(pollPaused, &status) != 1)
-        return 0;
-    m_view.ShowPowerStatus(status);
-    return 1;
+    return m_protocol.PollStatus(pollPaused);
 }
 
 bool MouseDeviceLogic::IsLinkUp() {
-    return m_channel.IsOpen() && m_channel.IsReceiverPath() && m_channel.LinkQuery();
+    return m_protocol.IsLinkUp();
 }
 
 EventReaderThread* MouseDeviceLogic::EventReader(DeviceKind kind) {

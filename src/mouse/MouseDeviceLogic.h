@@ -4,7 +4,8 @@
 // profile loads, the event readers of the cable and receiver event interfaces, the
 // lighting preview and the status poll. The page owns one and calls it from the
 // user-interface thread; the worker threads hand their work back to that thread
-// through the poster and never touch the page or the profile themselves.
+// through the poster and never touch the page or the profile themselves. With a
+// device worker attached, reads and writes of the mouse run there.
 
 #include "device/CommandChannel.h"
 #include "device/DeviceCatalog.h"
@@ -35,6 +36,10 @@ public:
     MouseDeviceLogic& operator=(const MouseDeviceLogic&) = delete;
 
     MouseProtocol& Protocol() { return m_protocol; }
+    // The exchanges with the mouse run on worker; results come back through poster.
+    void AttachWorker(DeviceWorker* worker, IUiPoster* poster) {
+        m_protocol.Exchanger().Attach(worker, poster);
+    }
     MousePreviewEffects& PreviewEffects() { return m_effects; }
     PreviewThread& Preview() { return m_preview; }
 
@@ -55,10 +60,14 @@ public:
     // The factory profile replaces the current profile file (nothing is sent).
     void ResetToFactoryProfile();
 
-    // Timer 1001: key table, profile, performance block, panels, preview.
+    // Timer 1001: profile, key table, performance block, panels, preview. Until the
+    // block is read the page takes no change.
     void ReadDeviceState();
-    // Timer 1002: performance block, panels.
+    // Timer 1002: performance block (the whole state while the key table is
+    // missing), panels.
     void RereadPerformance();
+    // How often a failed first read is tried again.
+    static constexpr int kReadRetries = 3;
     // Timer 1005: the power item's status; 1 when read.
     int PollStatus(bool pollPaused);
     // Behind the receiver with the mouse linked.
@@ -82,6 +91,7 @@ public:
 private:
     EventReaderThread::EventHandler MakeEventHandler();
     void UpdateEventChannelFlag();
+    void DeviceStateRead(bool blockRead);
 
     tivrel::CommandChannel& m_channel;
     tivrel::CommandChannel& m_eventChannel;
@@ -90,6 +100,7 @@ private:
     IMousePageView& m_view;
     QString m_folder;
     QString m_profileId;
+    int m_readRetries = 0;
     MouseProtocol m_protocol;
     MousePreviewEffects m_effects;
     // Tasks posted to the user-interface thread check this before they run, so none

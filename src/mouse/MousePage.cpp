@@ -3,6 +3,7 @@
 #include "macro/MacroStore.h"
 #include "mouse/FactoryButtonTable.h"
 #include "pages/IProfilePanel.h"
+#include "platform/DebugLog.h"
 #include "profile/DataFolders.h"
 #include "profile/DefaultLightTable.h"
 #include "profile/ProfileListFile.h"
@@ -32,12 +33,15 @@ MousePage::MousePage(QWidget* parent)
       m_logic(std::make_unique<MouseDeviceLogic>(m_channel, m_eventChannel, m_profile, m_engine,
                                                  m_poster, m_view)),
       m_performance([this](const QString& name) { return FindPageControl(name); }, m_profile,
-                    m_logic->Protocol(), [this] { return IsReceiverPath(); }) {}
+                    m_logic->Protocol(), [this] { return IsReceiverPath(); }) {
+    m_logic->AttachWorker(&m_worker, &m_poster);
+}
 
 MousePage::~MousePage() {
-    // The event readers and the preview stop here, before the channels, the engine and
-    // the profile they use go away; their reads are aborted, so a silent mouse does not
-    // hold them up.
+    // The device worker, the event readers and the preview stop here, before the
+    // channels, the engine and the profile they use go away; their reads are aborted,
+    // so a silent mouse does not hold them up.
+    StopDeviceWork();
     m_channel.Shutdown();
     m_logic.reset();
 }
@@ -76,10 +80,7 @@ void MousePage::ResetToFactoryProfile() {
 }
 
 int MousePage::WriteMacrosAndKeyTable() {
-    const int macros = WriteMacroImage(ListUsedMacros());
-    if (macros <= 0)
-        WriteKeyTable(KeyListCopy());
-    return macros;
+    return Protocol().WriteMacrosAndKeys();
 }
 
 void MousePage::RestoreFactoryDefaults() {
@@ -476,10 +477,21 @@ void MousePage::MarkAllKeysModified() {
 // ---------------------------------------------------------------------------
 
 void MousePage::PageView::ShowStatus(const char* key) {
+    TIVREL_DEBUG(QStringLiteral("status: %1").arg(QLatin1String(key)));
     CPaintManagerUI* manager = m_page.GetManager();
     if (CControlUI* status =
             manager ? manager->FindControl(QStringLiteral("status_label")) : nullptr)
         status->SetText(QString::fromLatin1(key)); // a language key: the label shows its text
+    if (qstrcmp(key, "status_mouse_write_failed") == 0)
+        m_page.TellWriteFailed(false);
+}
+
+void MousePage::PageView::LinkStateChanged(bool up) {
+    m_page.TellLinkState(up);
+}
+
+void MousePage::PageView::MacroWriteFailed() {
+    m_page.TellWriteFailed(true);
 }
 
 void MousePage::PageView::SetLightingAvailable(bool available) {

@@ -186,6 +186,8 @@ private:
         void RefreshKeySummary() override { m_page.RefreshKeySummary(); }
         void KeyListLoaded(const std::vector<KeyListEntry>& keyList) override;
         void ShowStatus(const char* key) override;
+        void LinkStateChanged(bool up) override;
+        void MacroWriteFailed() override;
 
     private:
         MousePage& m_page;

@@ -150,7 +150,7 @@ void MousePerformancePanel::UpdateEnableLocks() {
         if (!box)
             continue;
         const bool lastOne = selected == 1 && box->IsSelected();
-        const bool usable = n != active && !lastOne;
+        const bool usable = n != active && !lastOne && m_protocol.Ready();
         if (box->IsEnabled() != usable)
             box->SetEnabled(usable);
     }
@@ -199,8 +199,35 @@ void MousePerformancePanel::Refresh() {
     }
     const SystemStagesRecord system = m_profile.GetSystemStages();
     ShowReportRate(m_receiverPath() ? system.ReceiverRateIndex() : system.CableRateIndex());
+    EnableDeviceControls(m_protocol.Ready());
     if (!m_desktopShown)
         ShowDesktopPointer();
+}
+
+bool MousePerformancePanel::TakesChanges() {
+    if (m_protocol.Ready())
+        return true;
+    // Before the profile and the mouse are read a change would save a cut-down
+    // profile and send zeros: the controls go back to what they showed.
+    TIVREL_DEBUG(QStringLiteral("change ignored: the mouse has not been read yet"));
+    Refresh();
+    return false;
+}
+
+void MousePerformancePanel::EnableDeviceControls(bool enabled) {
+    for (const char* prefix :
+         {"DPI_slider_", "DPI_edit_", "DPI_select_check_", "DPI_color_option_"}) {
+        for (int n = 0; n < kStageCount; ++n) {
+            if (auto* control = Find<CControlUI>(QString::fromLatin1(prefix), n);
+                control && control->IsEnabled() != enabled)
+                control->SetEnabled(enabled);
+        }
+    }
+    for (int n = 0; n < kRateCount; ++n) {
+        if (auto* option = Find<CControlUI>(QStringLiteral("polling_rate_option_"), n);
+            option && option->IsEnabled() != enabled)
+            option->SetEnabled(enabled);
+    }
 }
 
 void MousePerformancePanel::SetDesktopPointer(std::unique_ptr<DesktopPointer> desktop) {
@@ -272,6 +299,8 @@ void MousePerformancePanel::SetStageDpi(int n, int stored) {
 }
 
 void MousePerformancePanel::OnSliderChanged(int n) {
+    if (!TakesChanges())
+        return;
     if (n < 0 || n >= kStageCount || !Find<CSliderUI>(QStringLiteral("DPI_slider_"), n))
         return;
     const int v = StageValueFromSlider(n);
@@ -280,6 +309,8 @@ void MousePerformancePanel::OnSliderChanged(int n) {
 }
 
 void MousePerformancePanel::OnEditConfirmed(int n) {
+    if (!TakesChanges())
+        return;
     if (n < 0 || n >= kStageCount || !Find<CEditUI>(QStringLiteral("DPI_edit_"), n))
         return;
     const int v = StageValueFromEdit(n);
@@ -293,6 +324,8 @@ void MousePerformancePanel::OnEditConfirmed(int n) {
 }
 
 void MousePerformancePanel::OnEnableClicked(int n) {
+    if (!TakesChanges())
+        return;
     auto* box = Find<COptionUI>(QStringLiteral("DPI_enable_check_"), n);
     if (n < 0 || n >= kStageCount || !box)
         return;
@@ -304,6 +337,8 @@ void MousePerformancePanel::OnEnableClicked(int n) {
 }
 
 void MousePerformancePanel::OnSelectClicked(int n) {
+    if (!TakesChanges())
+        return;
     if (n < 0 || n >= kStageCount)
         return;
     SelectActiveStage(n);
@@ -320,6 +355,8 @@ void MousePerformancePanel::OnSelectClicked(int n) {
 }
 
 void MousePerformancePanel::OnColourClicked(int n, QWidget* owner) {
+    if (!TakesChanges())
+        return;
     auto* button = Find<CControlUI>(QStringLiteral("DPI_color_option_"), n);
     if (n < 0 || n >= kStageCount || !button)
         return;
@@ -342,6 +379,8 @@ void MousePerformancePanel::OnColourClicked(int n, QWidget* owner) {
 }
 
 void MousePerformancePanel::OnPollingRateClicked(int n) {
+    if (!TakesChanges())
+        return;
     if (n < 0 || n >= kRateCount)
         n = 0;
     ShowReportRate(n);

@@ -82,6 +82,10 @@ public:
     static void OnMirrorEditConfirmed(CPaintManagerUI* pm, int n);
 
 private:
+    // Whether the mouse was read; otherwise the controls show the profile again.
+    bool TakesChanges();
+    // The controls that change the mouse wait for its first read.
+    void EnableDeviceControls(bool enabled);
     template <class T> T* Find(const QString& prefix, int n) const;
     template <class T> T* Find(const QString& name) const;
     DpiSensor Sensor() const;

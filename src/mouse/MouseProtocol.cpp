@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 using tivrel::CH_OK;
 using tivrel::CommandChannel;
@@ -41,6 +43,140 @@ int MacroImageSize(const MacroStore& store, const QList<int>& positions) {
     return DeviceMemoryImage::RequiredSize(lists);
 }
 
+// --- Exchanges: they run where the exchanger says and use only the channel ---------
+
+using InfoBlockBytes = MouseProtocol::InfoBlockBytes;
+
+// Open channel and, on the receiver, a linked mouse. By cable the channel answers
+// true without sending anything.
+bool Gate(CommandChannel& channel) {
+    return channel.IsOpen() && channel.LinkQuery();
+}
+
+// Ends a configuration exchange that stopped early, when the mouse is reachable.
+void EndAfterFailure(CommandChannel& channel) {
+    if (Gate(channel))
+        channel.ConfigEnd();
+}
+
+std::optional<InfoBlockBytes> ReadInfoBlock(CommandChannel& channel) {
+    InfoBlockBytes info{};
+    if (!Gate(channel) || channel.ReadInfo(info) != CH_OK)
+        return std::nullopt;
+    return info;
+}
+
+std::optional<MouseProtocol::KeyTableRead> ExchangeReadKeyTable(CommandChannel& channel) {
+    if (!Gate(channel))
+        return std::nullopt;
+    channel.ConfigBegin(); // its answer does not decide anything
+    MouseProtocol::KeyTableRead read;
+    if (!Gate(channel))
+        return std::nullopt;
+    if (channel.ReadInfo(read.info) != CH_OK) {
+        EndAfterFailure(channel);
+        return std::nullopt;
+    }
+    read.length = 3 * static_cast<std::size_t>(read.info[kInfoKeyCount]);
+    if (!channel.SetBlockLength(static_cast<unsigned>(read.length))) {
+        EndAfterFailure(channel);
+        return std::nullopt;
+    }
+    if (!Gate(channel))
+        return std::nullopt;
+    if (channel.ReadKeys(std::span<BYTE>(read.table.data(), read.length)) != CH_OK) {
+        EndAfterFailure(channel);
+        return std::nullopt;
+    }
+    if (!Gate(channel))
+        return std::nullopt;
+    channel.ConfigEnd();
+    return read;
+}
+
+std::optional<MouseProtocol::BlockRead> ExchangeReadBlock(CommandChannel& channel, BYTE index) {
+    MouseProtocol::BlockRead read;
+    read.index = index;
+    if (!Gate(channel) || channel.ReadData(std::span<BYTE>(&read.index, 1), 0) != CH_OK)
+        return std::nullopt;
+    const auto address = static_cast<WORD>(read.index * kPerformanceBlockStride);
+    if (!Gate(channel) || channel.ReadData(read.raw, address) != CH_OK)
+        return std::nullopt;
+    return read;
+}
+
+// One configuration exchange that writes the block at address; true when taken.
+bool ExchangeWriteBlock(CommandChannel& channel, const PerformanceBlock& block, WORD address) {
+    if (!Gate(channel))
+        return false;
+    channel.ConfigBegin();
+    if (!Gate(channel))
+        return false;
+    const bool written = channel.WriteData(BytesOf(block), address) == CH_OK;
+    if (!Gate(channel))
+        return false;
+    channel.ConfigEnd();
+    if (!written)
+        TIVREL_DEBUG(QStringLiteral("mouse refused the performance block"));
+    return written;
+}
+
+// The key table with the length the mouse states now.
+bool ExchangeWriteKeys(CommandChannel& channel,
+                       const std::array<BYTE, MouseProtocol::kKeyTableSize>& table) {
+    const std::optional<InfoBlockBytes> info = ReadInfoBlock(channel);
+    if (!info)
+        return false;
+    const std::size_t length = 3 * static_cast<std::size_t>((*info)[kInfoKeyCount]);
+    if (!channel.SetBlockLength(static_cast<unsigned>(length)))
+        return false;
+    if (!Gate(channel))
+        return false;
+    channel.ConfigBegin();
+    if (!Gate(channel))
+        return false;
+    const bool written = channel.WriteKeys(std::span<const BYTE>(table.data(), length), 0) == CH_OK;
+    if (!Gate(channel))
+        return false;
+    channel.ConfigEnd();
+    return written;
+}
+
+enum class ImageKind { Macros, FireKeys };
+
+// A macro or fire-key image; the mouse checks it when the exchange ends. An image
+// larger than the macro room the mouse states now is not sent.
+bool ExchangeWriteImage(CommandChannel& channel, ImageKind kind, const QByteArray& image) {
+    const std::optional<InfoBlockBytes> info = ReadInfoBlock(channel);
+    if (!info)
+        return false;
+    if (kind == ImageKind::Macros &&
+        static_cast<std::size_t>(image.size()) > (*info)[kInfoMacroUnits] * kMacroCapacityUnit)
+        return false;
+    if (!Gate(channel))
+        return false;
+    channel.ConfigBegin();
+    if (!Gate(channel))
+        return false;
+    bool written = (kind == ImageKind::Macros ? channel.WriteMacros(BytesOf(image))
+                                              : channel.WriteFireKeys(BytesOf(image))) == CH_OK;
+    if (!Gate(channel))
+        return false;
+    written = channel.ConfigEnd() == CH_OK && written;
+    return written;
+}
+
+std::optional<std::array<BYTE, MouseProtocol::kStatusSize>>
+ExchangeReadStatus(CommandChannel& channel) {
+    if (!Gate(channel))
+        return std::nullopt;
+    std::array<BYTE, MouseProtocol::kStatusSize> bytes{};
+    if (channel.ReadStatus(bytes, 0) != CH_OK)
+        return std::nullopt;
+    bytes[3] = channel.IsReceiverPath() ? 1 : 0;
+    return bytes;
+}
+
 LightParams ParamsOf(const LightInfo& info, const LightParams& base) {
     LightParams p = base;
     static_cast<LightSetting&>(p) = info;
@@ -53,26 +189,17 @@ MouseProtocol::MouseProtocol(CommandChannel& channel, CMouseProfiledata& profile
                              LightEffectEngine& engine, IMousePageView& view)
     : m_channel(channel), m_profile(profile), m_engine(engine), m_view(view) {}
 
-bool MouseProtocol::Gate() {
-    // By cable the channel answers true without sending anything.
-    return m_channel.IsOpen() && m_channel.LinkQuery();
-}
-
-void MouseProtocol::EndAfterFailure() {
-    if (Gate())
-        m_channel.ConfigEnd();
+template <typename R>
+int MouseProtocol::Exchange(std::string key, std::function<R()> io,
+                            std::function<int(const R&)> apply) {
+    if (!m_exchanger.Deferred())
+        return apply(io());
+    m_exchanger.Run<R>(std::move(key), std::move(io), [apply](R result) { apply(result); });
+    return m_channel.IsOpen() ? 1 : 0;
 }
 
 int MouseProtocol::MacroCount() const {
     return MacroStore(m_folder).Count();
-}
-
-bool MouseProtocol::RefreshInfo() {
-    std::array<BYTE, kInfoSize> info{};
-    if (!Gate() || m_channel.ReadInfo(info) != CH_OK)
-        return false;
-    m_info = info;
-    return true;
 }
 
 void MouseProtocol::TakeProfileRecords() {
@@ -85,63 +212,87 @@ void MouseProtocol::TakeProfileRecords() {
 }
 
 int MouseProtocol::ReadKeyTable() {
-    if (!Gate())
-        return 0;
-    m_channel.ConfigBegin(); // its answer does not decide anything
-    std::array<BYTE, kInfoSize> info{};
-    if (!Gate())
-        return 0;
-    if (m_channel.ReadInfo(info) != CH_OK) {
-        EndAfterFailure();
-        return 0;
-    }
-    m_info = info;
-    const int keyCount = m_info[kInfoKeyCount];
-    const std::size_t length = 3 * static_cast<std::size_t>(keyCount);
-    if (!m_channel.SetBlockLength(static_cast<unsigned>(length))) {
-        EndAfterFailure();
-        return 0;
-    }
-    std::array<BYTE, kKeyTableSize> table{};
-    if (!Gate())
-        return 0;
-    if (m_channel.ReadKeys(std::span<BYTE>(table.data(), length)) != CH_OK) {
-        EndAfterFailure();
-        return 0;
-    }
-    if (!Gate())
-        return 0;
-    m_channel.ConfigEnd();
-    m_keyTable = table;
-    m_keyTableLength = length;
-    m_keyTableRead = true;
-    m_keyMap.Build(m_keyTable, keyCount);
-    m_view.SetDpiRanges();
-    return 1;
+    CommandChannel* channel = &m_channel;
+    return Exchange<std::optional<KeyTableRead>>(
+        "read-keys", [channel] { return ExchangeReadKeyTable(*channel); },
+        [this](const std::optional<KeyTableRead>& read) {
+            if (!read)
+                return 0;
+            ApplyKeyTable(*read);
+            return 1;
+        });
 }
 
-int MouseProtocol::ReadPerformanceBlock(int* profileIndex) {
+void MouseProtocol::ApplyKeyTable(const KeyTableRead& read) {
+    m_info = read.info;
+    m_keyTable = read.table;
+    m_keyTableLength = read.length;
+    m_keyTableRead = true;
+    m_keyMap.Build(m_keyTable, m_info[kInfoKeyCount]);
+    m_view.SetDpiRanges();
+}
+
+int MouseProtocol::ReadPerformanceBlock(int* profileIndex, std::function<void(bool)> then) {
     m_channel.SetPreviewPaused(false);
     // A read that reaches no mouse changes nothing: a block of zeros would be saved.
     if (!m_channel.IsOpen())
         return 0;
-    std::array<BYTE, sizeof(PerformanceBlock)> raw{};
-    BYTE index = static_cast<BYTE>(m_profileIndex);
-    if (!Gate() || m_channel.ReadData(std::span<BYTE>(&index, 1), 0) != CH_OK)
-        return 0;
-    const auto address = static_cast<WORD>(index * kPerformanceBlockStride);
-    if (!Gate() || m_channel.ReadData(raw, address) != CH_OK)
+    CommandChannel* channel = &m_channel;
+    const auto index = static_cast<BYTE>(m_profileIndex);
+    // Only a caller that waits for the answer can be given the index.
+    int* indexOut = m_exchanger.Deferred() ? nullptr : profileIndex;
+    return Exchange<std::optional<BlockRead>>(
+        "read-block", [channel, index] { return ExchangeReadBlock(*channel, index); },
+        [this, indexOut, then](const std::optional<BlockRead>& read) {
+            const bool applied = read && ApplyBlock(*read, indexOut) == 1;
+            if (then)
+                then(applied);
+            return applied ? 1 : 0;
+        });
+}
+
+void MouseProtocol::ReadDeviceState(std::function<void(bool blockRead)> then) {
+    m_channel.SetPreviewPaused(false);
+    CommandChannel* channel = &m_channel;
+    const auto index = static_cast<BYTE>(m_profileIndex);
+    struct Reads {
+        std::optional<KeyTableRead> keys;
+        std::optional<BlockRead> block;
+    };
+    Exchange<Reads>(
+        "read-state",
+        [channel, index] {
+            Reads reads;
+            reads.keys = ExchangeReadKeyTable(*channel);
+            if (channel->IsOpen())
+                reads.block = ExchangeReadBlock(*channel, index);
+            return reads;
+        },
+        [this, then](const Reads& reads) {
+            if (reads.keys)
+                ApplyKeyTable(*reads.keys);
+            const bool blockRead = reads.block && ApplyBlock(*reads.block, nullptr) == 1;
+            if (then)
+                then(blockRead);
+            return blockRead ? 1 : 0;
+        });
+}
+
+int MouseProtocol::ApplyBlock(const BlockRead& read, int* profileIndex) {
+    // The channel closed while the answer was on its way (an unplug): keep the profile.
+    if (!m_channel.IsOpen())
         return 0;
     PerformanceBlock block;
-    std::memcpy(static_cast<void*>(&block), raw.data(), sizeof(block));
-    block.profileIndex = index;
-    m_profileIndex = index;
+    std::memcpy(static_cast<void*>(&block), read.raw.data(), sizeof(block));
+    block.profileIndex = read.index;
+    m_profileIndex = read.index;
     if (profileIndex)
-        *profileIndex = index;
+        *profileIndex = read.index;
     block.modeCode = ModeIndexOfCode(m_modeCodes, block.modeCode);
     block.reserved9 = 0;
     KeepFieldsInRange(block);
     m_block = block;
+    m_blockRead = true;
 
     LightParams params = m_engine.GetLightParams(); // the direction stays the profile's
     params.mode = block.modeCode;
@@ -161,7 +312,8 @@ int MouseProtocol::ReadPerformanceBlock(int* profileIndex) {
     static_cast<LightSetting&>(light) = params;
     light.direction = direction;
     m_profile.SetLightInfo(light);
-    m_profile.Save();
+    if (m_profileLoaded)
+        m_profile.Save();
     m_view.SetLightingAvailable(block.lightingAvailable != 0);
     return 1;
 }
@@ -204,19 +356,18 @@ PerformanceSource MouseProtocol::ProfileSource() {
 
 int MouseProtocol::WritePerformanceBlock(int slot) {
     const PerformanceBlock block = BuildPerformanceBlock(ProfileSource(), m_modeCodes);
-    if (!Gate())
-        return 0;
-    m_channel.ConfigBegin();
-    if (!Gate())
-        return 0;
     const auto address = static_cast<WORD>(std::max(slot, 0) * kPerformanceBlockStride);
-    const bool written = m_channel.WriteData(BytesOf(block), address) == CH_OK;
-    if (!Gate())
-        return 0;
-    m_channel.ConfigEnd();
-    if (!written)
-        TIVREL_DEBUG(QStringLiteral("mouse refused the performance block"));
-    return written ? 1 : 0;
+    CommandChannel* channel = &m_channel;
+    // No key: a caller that writes twice gets two writes.
+    return Exchange<bool>(
+        {}, [channel, block, address] { return ExchangeWriteBlock(*channel, block, address); },
+        [this, slot](const bool& written) {
+            if (slot == 0)
+                NoteWrite(written, !m_keysOutOfStep);
+            if (!written && m_channel.IsOpen())
+                m_view.ShowStatus("status_mouse_write_failed");
+            return written ? 1 : 0;
+        });
 }
 
 QList<int> MouseProtocol::ListUsedMacros() const {
@@ -233,48 +384,33 @@ QList<int> MouseProtocol::ListUsedMacros() const {
     return macroSlots;
 }
 
-int MouseProtocol::WriteMacroImage(const QList<int>& macroSlots) {
+int MouseProtocol::PrepareMacroImage(const QList<int>& macroSlots, QByteArray* image) const {
+    image->clear();
     if (macroSlots.isEmpty())
         return 0;
-    if (m_channel.IsOpen() && !RefreshInfo())
-        return kMacroWriteFailed;
-    const int capacity = static_cast<int>(m_info[kInfoMacroUnits] * kMacroCapacityUnit);
     const MacroStore store(m_folder);
+    // The room the mouse stated when it was read; the exchange checks it again.
+    const bool roomKnown = m_info[kInfoMacroUnits] != 0;
+    const int capacity =
+        roomKnown ? static_cast<int>(m_info[kInfoMacroUnits] * kMacroCapacityUnit) : 0xFFFF;
     const int needed = MacroImageSize(store, macroSlots);
     // Too large: the number of events to remove, so one event over reports 1.
     if (needed > capacity)
         return (needed - capacity + kEventSize - 1) / kEventSize;
-    const DeviceMemoryImage::Result image = store.BuildImage(macroSlots, capacity);
-    if (image.overflow > 0)
-        return image.overflow;
-    if (image.bytes.isEmpty())
-        return 0;
-    if (!Gate())
-        return kMacroWriteFailed;
-    m_channel.ConfigBegin();
-    if (!Gate())
-        return kMacroWriteFailed;
-    bool written = m_channel.WriteMacros(BytesOf(image.bytes)) == CH_OK;
-    if (!Gate())
-        return kMacroWriteFailed;
-    // The mouse checks the image when the exchange ends.
-    written = m_channel.ConfigEnd() == CH_OK && written;
-    return written ? 0 : kMacroWriteFailed;
+    const DeviceMemoryImage::Result built = store.BuildImage(macroSlots, capacity);
+    if (built.overflow > 0)
+        return built.overflow;
+    *image = built.bytes;
+    return 0;
 }
 
-int MouseProtocol::WriteKeyTable(const std::vector<KeyListEntry>& keyList) {
-    if (!m_channel.IsOpen())
-        return 0;
+std::optional<std::array<BYTE, MouseProtocol::kKeyTableSize>>
+MouseProtocol::PrepareKeyTable(const std::vector<KeyListEntry>& keyList) const {
     if (!m_keyTableRead) {
         // Without the mouse's own table every unmapped key would be overwritten.
         TIVREL_DEBUG(QStringLiteral("key table not read from the mouse yet; not written"));
-        return 0;
+        return std::nullopt;
     }
-    if (!RefreshInfo())
-        return 0;
-    const std::size_t length = 3 * static_cast<std::size_t>(m_info[kInfoKeyCount]);
-    if (!m_channel.SetBlockLength(static_cast<unsigned>(length)))
-        return 0;
     std::array<BYTE, kKeyTableSize> table{};
     std::copy_n(m_keyTable.begin(), m_keyTableLength, table.begin());
 
@@ -299,36 +435,107 @@ int MouseProtocol::WriteKeyTable(const std::vector<KeyListEntry>& keyList) {
         table[3u * key + 1] = a.p1;
         table[3u * key + 2] = a.p2;
     }
+    return table;
+}
 
-    if (!Gate())
+MouseProtocol::ProfileWriteResult
+MouseProtocol::WriteToDevice(bool performance, const QList<int>& macroSlots,
+                             const std::vector<KeyListEntry>* keyList) {
+    ProfileWriteResult r;
+    std::optional<PerformanceBlock> block;
+    if (performance)
+        block = BuildPerformanceBlock(ProfileSource(), m_modeCodes);
+    QByteArray image;
+    r.macros = PrepareMacroImage(macroSlots, &image);
+    // Macros that do not fit leave the key table alone: it would point at them.
+    std::optional<std::array<BYTE, kKeyTableSize>> table;
+    if (keyList && r.macros <= 0) {
+        r.keysAttempted = true;
+        if (m_channel.IsOpen())
+            table = PrepareKeyTable(*keyList);
+    }
+    if (!block && image.isEmpty() && !table)
+        return r;
+
+    struct Outcome {
+        bool performance = true;
+        bool macros = true;
+        bool keys = true;
+    };
+    CommandChannel* channel = &m_channel;
+    // One exchange, so that nothing comes between the macros and the keys that use them.
+    const std::string key = block ? "profile" : (table ? "keys" : "macros");
+    const auto done = std::make_shared<Outcome>();
+    const bool hasImage = !image.isEmpty();
+    const bool hasTable = table.has_value();
+    const bool wantsTable = r.keysAttempted;
+    const int queued = Exchange<Outcome>(
+        key,
+        [channel, block, image, table] {
+            Outcome o;
+            if (block)
+                o.performance = ExchangeWriteBlock(*channel, *block, 0);
+            if (!image.isEmpty())
+                o.macros = ExchangeWriteImage(*channel, ImageKind::Macros, image);
+            if (table)
+                o.keys = o.macros && ExchangeWriteKeys(*channel, *table);
+            return o;
+        },
+        [this, done, hasImage, hasTable, wantsTable, performance](const Outcome& o) {
+            *done = o;
+            done->keys = o.keys && (hasTable || !wantsTable);
+            NoteWrite(performance ? o.performance : !m_outOfStep || m_keysOutOfStep,
+                      o.macros && done->keys);
+            if ((!o.performance || !o.macros || !done->keys) && m_channel.IsOpen())
+                m_view.ShowStatus("status_mouse_write_failed");
+            if (hasImage && !o.macros)
+                m_view.MacroWriteFailed();
+            return 1;
+        });
+    if (m_exchanger.Deferred()) {
+        // Queued: the outcome shows in the status line and the out-of-step mark.
+        const bool open = queued == 1;
+        r.performance = performance && open ? 1 : 0;
+        if (hasImage && !open)
+            r.macros = kMacroWriteFailed;
+        r.keys = hasTable && open ? 1 : 0;
+        return r;
+    }
+    r.performance = performance && done->performance ? 1 : 0;
+    if (hasImage && !done->macros)
+        r.macros = kMacroWriteFailed;
+    r.keys = hasTable && done->keys ? 1 : 0;
+    return r;
+}
+
+int MouseProtocol::WriteMacroImage(const QList<int>& macroSlots) {
+    return WriteToDevice(false, macroSlots, nullptr).macros;
+}
+
+int MouseProtocol::WriteKeyTable(const std::vector<KeyListEntry>& keyList) {
+    if (!m_channel.IsOpen())
         return 0;
-    m_channel.ConfigBegin();
-    if (!Gate())
-        return 0;
-    const bool written =
-        m_channel.WriteKeys(std::span<const BYTE>(table.data(), length), 0) == CH_OK;
-    if (!Gate())
-        return 0;
-    m_channel.ConfigEnd();
-    return written ? 1 : 0;
+    return WriteToDevice(false, {}, &keyList).keys;
+}
+
+int MouseProtocol::WriteMacrosAndKeys() {
+    return WriteToDevice(false, ListUsedMacros(), &m_keyList).macros;
 }
 
 int MouseProtocol::WriteFireKeyImage() {
-    if (m_channel.IsOpen() && !RefreshInfo())
-        return 0;
     const DeviceMemoryImage::Result image = BuildFireKeyImage(m_folder);
     if (image.overflow > 0 || image.bytes.isEmpty())
         return 0;
-    if (!Gate())
-        return 0;
-    m_channel.ConfigBegin();
-    if (!Gate())
-        return 0;
-    bool written = m_channel.WriteFireKeys(BytesOf(image.bytes)) == CH_OK;
-    if (!Gate())
-        return 0;
-    written = m_channel.ConfigEnd() == CH_OK && written;
-    return written ? 1 : 0;
+    CommandChannel* channel = &m_channel;
+    const QByteArray bytes = image.bytes;
+    return Exchange<bool>(
+        "fire-keys",
+        [channel, bytes] { return ExchangeWriteImage(*channel, ImageKind::FireKeys, bytes); },
+        [this](const bool& written) {
+            if (!written && m_channel.IsOpen())
+                m_view.ShowStatus("status_mouse_write_failed");
+            return written ? 1 : 0;
+        });
 }
 
 bool MouseProtocol::DropStaleMacroAssignments() {
@@ -351,26 +558,41 @@ bool MouseProtocol::DropStaleMacroAssignments() {
 }
 
 MouseProtocol::ProfileWriteResult MouseProtocol::WriteProfileToDevice() {
-    ProfileWriteResult r;
-    r.performance = WritePerformanceBlock(0);
-    r.macros = WriteMacroImage(ListUsedMacros());
-    if (r.macros <= 0) {
-        r.keysAttempted = true;
-        r.keys = WriteKeyTable(m_keyList);
-    }
-    return r;
+    return WriteToDevice(true, ListUsedMacros(), &m_keyList);
 }
 
 int MouseProtocol::SaveAndSendPerformance() {
-    m_profile.Save();
-    const int first = WritePerformanceBlock(0);
-    const int second = WritePerformanceBlock(0);
-    const bool written = first == 1 && second == 1;
-    if (!written && m_channel.IsOpen())
-        TIVREL_DEBUG(QStringLiteral("mouse did not take the performance block; sent again later"));
-    m_outOfStep = !written;
-    m_view.ShowStatus(written ? "status_ready" : "status_mouse_write_failed");
-    return written ? 1 : 0;
+    if (m_profileLoaded)
+        m_profile.Save();
+    return SendPerformance("status_ready");
+}
+
+int MouseProtocol::SendPerformance(const char* okStatus) {
+    const PerformanceBlock block = BuildPerformanceBlock(ProfileSource(), m_modeCodes);
+    CommandChannel* channel = &m_channel;
+    // A newer block replaces one still waiting: a slider drag sends its last value.
+    return Exchange<bool>(
+        "performance",
+        [channel, block] {
+            const bool first = ExchangeWriteBlock(*channel, block, 0);
+            const bool second = ExchangeWriteBlock(*channel, block, 0);
+            return first && second;
+        },
+        [this, okStatus, block](const bool& written) {
+            if (!written && m_channel.IsOpen())
+                TIVREL_DEBUG(
+                    QStringLiteral("mouse did not take the performance block; sent again later"));
+            NoteWrite(written, !m_keysOutOfStep);
+            if (written)
+                m_block = block;
+            m_view.ShowStatus(written ? okStatus : "status_mouse_write_failed");
+            return written ? 1 : 0;
+        });
+}
+
+void MouseProtocol::NoteWrite(bool performanceOk, bool keysOk) {
+    m_keysOutOfStep = !keysOk;
+    m_outOfStep = !performanceOk || m_keysOutOfStep;
 }
 
 bool MouseProtocol::BlockDiffersFromProfile() {
@@ -381,25 +603,50 @@ bool MouseProtocol::BlockDiffersFromProfile() {
 }
 
 bool MouseProtocol::BringMouseInLine() {
-    if (!m_outOfStep && !BlockDiffersFromProfile())
+    if (!m_profileLoaded || (!m_outOfStep && !BlockDiffersFromProfile()))
         return false;
     TIVREL_DEBUG(QStringLiteral("the mouse holds other settings than its profile: profile sent"));
-    const bool written = WritePerformanceBlock(0) == 1 && WritePerformanceBlock(0) == 1;
-    m_outOfStep = !written;
-    if (written)
-        m_block = BuildPerformanceBlock(ProfileSource(), m_modeCodes);
-    m_view.ShowStatus(written ? "status_mouse_brought_in_line" : "status_mouse_write_failed");
-    return written;
+    if (m_keysOutOfStep) {
+        const ProfileWriteResult r = WriteProfileToDevice();
+        (void)r; // the writes report their own outcome
+    }
+    return SendPerformance("status_mouse_brought_in_line") == 1;
 }
 
-int MouseProtocol::ReadStatus(bool pollPaused, std::array<BYTE, kStatusSize>* status) {
-    if (!m_channel.IsOpen() || pollPaused || !Gate())
+void MouseProtocol::ResendIfOutOfStep() {
+    if (m_outOfStep && m_profileLoaded && m_channel.IsOpen())
+        BringMouseInLine();
+}
+
+int MouseProtocol::PollStatus(bool pollPaused) {
+    if (!m_channel.IsOpen() || pollPaused)
         return 0;
-    std::array<BYTE, kStatusSize> bytes{};
-    if (m_channel.ReadStatus(bytes, 0) != CH_OK)
-        return 0;
-    bytes[3] = m_channel.IsReceiverPath() ? 1 : 0;
-    if (status)
-        *status = bytes;
-    return 1;
+    CommandChannel* channel = &m_channel;
+    using Status = std::optional<std::array<BYTE, kStatusSize>>;
+    return Exchange<Status>(
+        "status", [channel] { return ExchangeReadStatus(*channel); },
+        [this](const Status& status) {
+            if (!status)
+                return 0;
+            m_view.ShowPowerStatus(*status);
+            ResendIfOutOfStep();
+            return 1;
+        });
+}
+
+bool MouseProtocol::IsLinkUp() {
+    CommandChannel* channel = &m_channel;
+    Exchange<bool>(
+        "link",
+        [channel] {
+            return channel->IsOpen() && channel->IsReceiverPath() && channel->LinkQuery();
+        },
+        [this](const bool& up) {
+            if (up != m_linkUp) {
+                m_linkUp = up;
+                m_view.LinkStateChanged(up);
+            }
+            return up ? 1 : 0;
+        });
+    return m_linkUp;
 }

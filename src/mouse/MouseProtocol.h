@@ -5,19 +5,26 @@
 // it writes a profile into it (performance block, macro image, key table, fire-key
 // image). In receiver mode every command is preceded by CMD_LINK_QUERY and the
 // operation stops at the first negative answer, so a mouse that is switched off sees
-// nothing but link queries. All operations run on the user-interface thread.
+// nothing but link queries. Every operation is called on the user-interface thread;
+// with a device worker attached its exchange with the mouse runs on the worker and
+// its result is applied when it comes back, so a write returns 1 once it is queued
+// and a failure shows later in the status line and the out-of-step mark.
 
 #include "device/CommandChannel.h"
 #include "lighting/LightEffectEngine.h"
 #include "mouse/IMousePageView.h"
 #include "mouse/PerformanceBlock.h"
 #include "mouse/UiKeyMap.h"
+#include "pages/DeviceExchanger.h"
 #include "profile/CMouseProfiledata.h"
 
 #include <QList>
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 class MouseProtocol {
@@ -30,6 +37,16 @@ public:
 
     MouseProtocol(tivrel::CommandChannel& channel, CMouseProfiledata& profile,
                   LightEffectEngine& engine, IMousePageView& view);
+
+    // Where the exchanges run (by default at once, on the caller's thread).
+    DeviceExchanger& Exchanger() { return m_exchanger; }
+
+    // Nothing may be saved or sent before the profile section is loaded and the mouse
+    // was read: a change made earlier would save a cut-down profile and send a block
+    // of zeros. A new arrival clears it until its read comes back.
+    bool Ready() const { return m_profileLoaded && m_blockRead; }
+    void SetProfileLoaded(bool loaded) { m_profileLoaded = loaded; }
+    void ForgetDeviceState() { m_blockRead = false; }
 
     // Where macro.config, the macro files and the fire-key sets live (ends with '/').
     void SetDataFolder(const QString& folder) { m_folder = folder; }
@@ -56,11 +73,16 @@ public:
     // The last performance block read, byte 1 turned into the mode index.
     const PerformanceBlock& CachedBlock() const { return m_block; }
 
-    // Information block, key table and UiKeyMap; 1 done, 0 stopped.
+    // Information block, key table and UiKeyMap; 1 done (or queued), 0 stopped.
     int ReadKeyTable();
     // The mouse's profile index and that profile's block; the lighting state, the
-    // active DPI stage and the profile follow it. 1 done, 0 stopped.
-    int ReadPerformanceBlock(int* profileIndex = nullptr);
+    // active DPI stage and the profile follow it. then() runs on the user-interface
+    // thread with whether the block was read. 1 done (or queued), 0 stopped;
+    // profileIndex is given only when the read runs at once.
+    int ReadPerformanceBlock(int* profileIndex = nullptr, std::function<void(bool)> then = {});
+    // The key table (unless already read), then the performance block; then() runs
+    // on the user-interface thread with whether the block was read.
+    void ReadDeviceState(std::function<void(bool blockRead)> then);
     // The block built from the profile, at slot x 128. 1 done, 0 stopped or failed.
     int WritePerformanceBlock(int slot = 0);
     // Macro macroSlots the mapped buttons use, in order of first use.
@@ -82,8 +104,11 @@ public:
         int keys = 0;
     };
     // Performance block (slot 0), macro image, then the key table unless the macros
-    // did not fit.
+    // did not fit, in one exchange.
     ProfileWriteResult WriteProfileToDevice();
+    // The macros the buttons use, then the key table (unless the macros did not fit
+    // or were not taken), in one exchange. The macro result as WriteMacroImage gives.
+    int WriteMacrosAndKeys();
     // A setting of the performance block changed: save the profile and write the
     // block twice. 1 when both writes were done; otherwise the status line says the
     // mouse did not take it and the page is out of step until a write succeeds.
@@ -97,18 +122,50 @@ public:
     bool OutOfStep() const { return m_outOfStep; }
 
     // CMD_READ_STATUS of the power item: only while the channel is open, the poll is
-    // not paused and the link is up. Byte 3 tells the receiver path. 1 when read.
-    int ReadStatus(bool pollPaused, std::array<BYTE, kStatusSize>* status);
+    // not paused and the link is up. Byte 3 tells the receiver path; the view shows
+    // it. A page out of step sends its profile again after a status that came back.
+    // 1 when read (or queued).
+    int PollStatus(bool pollPaused);
+    // Behind the receiver with the mouse linked, as last heard; asks the mouse again
+    // (at once without a worker, so the answer is current then). The view hears of
+    // every change.
+    bool IsLinkUp();
+
+    using InfoBlockBytes = std::array<BYTE, kInfoSize>;
+    struct KeyTableRead {
+        InfoBlockBytes info{};
+        std::array<BYTE, kKeyTableSize> table{};
+        std::size_t length = 0;
+    };
+    struct BlockRead {
+        BYTE index = 0;
+        std::array<BYTE, sizeof(PerformanceBlock)> raw{};
+    };
 
 private:
-    // Open channel and, on the receiver, a linked mouse.
-    bool Gate();
-    // Ends a configuration exchange that stopped early, when the mouse is reachable.
-    void EndAfterFailure();
+    // Runs io where the exchanges run and apply with its result. Returns apply's
+    // answer when it ran at once, else 1 while the channel is open (queued).
+    template <typename R>
+    int Exchange(std::string key, std::function<R()> io, std::function<int(const R&)> apply);
     int MacroCount() const;
-    bool RefreshInfo();
+    // The image of these macros; 0, or n > 0 events too many for the mouse's room.
+    int PrepareMacroImage(const QList<int>& macroSlots, QByteArray* image) const;
+    // The mouse's key table with the list's functions; none before it was read.
+    std::optional<std::array<BYTE, kKeyTableSize>>
+    PrepareKeyTable(const std::vector<KeyListEntry>& keyList) const;
+    // What is asked for, in one exchange (no key table without keyList).
+    ProfileWriteResult WriteToDevice(bool performance, const QList<int>& macroSlots,
+                                     const std::vector<KeyListEntry>* keyList);
     PerformanceSource ProfileSource();
     void KeepFieldsInRange(PerformanceBlock& block);
+    void ApplyKeyTable(const KeyTableRead& read);
+    int ApplyBlock(const BlockRead& read, int* profileIndex);
+    // The block (twice) with its outcome in the status line: okStatus when it went
+    // through, the failure otherwise; the out-of-step mark follows.
+    int SendPerformance(const char* okStatus);
+    void NoteWrite(bool performanceOk, bool keysOk);
+    // Sends what a failed write left out, when the page is out of step.
+    void ResendIfOutOfStep();
 
     tivrel::CommandChannel& m_channel;
     CMouseProfiledata& m_profile;
@@ -126,4 +183,9 @@ private:
     int m_profileIndex = 0;
     PerformanceBlock m_block;
     bool m_outOfStep = false;
+    bool m_keysOutOfStep = false;
+    bool m_profileLoaded = false;
+    bool m_blockRead = false;
+    bool m_linkUp = false;
+    DeviceExchanger m_exchanger;
 };

@@ -4,6 +4,8 @@
 #include "profile/DataFolders.h"
 #include "uikit/CTabLayoutUI.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 namespace {
@@ -44,6 +46,7 @@ int KeyFunctionTabOf(int value) {
 DevicePage::DevicePage(QWidget* parent) : CHorizontalLayoutUI(parent) {}
 
 DevicePage::~DevicePage() {
+    m_worker.Stop();
     if (m_notifyManager)
         m_notifyManager->RemoveNotifier(this);
     // Closing the interfaces ends any transfer still waiting on them.
@@ -59,6 +62,29 @@ void DevicePage::DoInit() {
             m_notifyManager->RemoveNotifier(this);
         m_notifyManager = manager;
         manager->AddNotifier(this);
+    }
+}
+
+// --- Device work -----------------------------------------------------------------------
+
+void DevicePage::AbandonDeviceWork() {
+    m_worker.CancelWaiting();
+    m_channel.Shutdown();
+    if (!m_worker.WaitIdle(kAbandonTimeoutMs))
+        TIVREL_DEBUG(QStringLiteral("device work did not end when its channel closed"));
+}
+
+bool DevicePage::SettleDeviceWork(int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const auto left = static_cast<int>(timeoutMs - clock.elapsed());
+        if (left <= 0 || !m_worker.WaitIdle(left))
+            return false;
+        // Results are posted before the worker reports idle; applying them may post more.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        if (m_worker.Idle())
+            return true;
     }
 }
 

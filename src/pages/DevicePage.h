@@ -13,6 +13,7 @@
 #include "lighting/LightEffectEngine.h"
 #include "pages/CDeviceKeyButtonUI.h"
 #include "pages/CSelectPanelUI.h"
+#include "pages/DeviceWorker.h"
 #include "pages/WorkerThread.h"
 #include "profile/ProfileRecords.h"
 #include "uikit/CHorizontalLayoutUI.h"
@@ -235,6 +236,27 @@ public:
     int SecondKeyForEditing() const { return m_secondKeyForEditing; }
     std::array<BYTE, 3> PanelColourValues() const { return m_panelColour; }
 
+    // --- Device work ------------------------------------------------------------------
+    // The page's one device worker: every exchange with the device runs there, in
+    // order; the user-interface thread only posts and applies results.
+    DeviceWorker& DeviceWork() { return m_worker; }
+    // Drops what waits, ends the running exchange by closing the channel and waits
+    // for it to leave (an unplug, a path switch). Never terminates the worker.
+    void AbandonDeviceWork();
+    // Until nothing waits, runs and is left to apply; false when the time ran out.
+    bool SettleDeviceWork(int timeoutMs = kSettleTimeoutMs);
+    static constexpr int kSettleTimeoutMs = 15000;
+    static constexpr int kAbandonTimeoutMs = 2000;
+
+    // What the device work tells the window: the receiver's link went up or down,
+    // a write did not reach the device (macros: a macro image).
+    using LinkListener = std::function<void(bool up)>;
+    using WriteFailureListener = std::function<void(bool macros)>;
+    void SetLinkListener(LinkListener listener) { m_linkListener = std::move(listener); }
+    void SetWriteFailureListener(WriteFailureListener listener) {
+        m_writeFailureListener = std::move(listener);
+    }
+
 protected:
     // The message map's dispatch; true when a handler took the notification.
     virtual bool DispatchNotify(TNotifyUI& msg);
@@ -257,11 +279,26 @@ protected:
     void PaintLightButtons(bool dark);
     void ShowPowerStatusOnItem(const std::array<BYTE, IDevicePowerDisplay::kStatusSize>& status);
 
+    void TellLinkState(bool up) {
+        if (m_linkListener)
+            m_linkListener(up);
+    }
+    void TellWriteFailed(bool macros) {
+        if (m_writeFailureListener)
+            m_writeFailureListener(macros);
+    }
+    // Families stop it in their destructor, before the state its operations use.
+    void StopDeviceWork() { m_worker.Stop(); }
+
     tivrel::CommandChannel m_channel;
     tivrel::CommandChannel m_eventChannel;
     LightEffectEngine m_engine;
+    // After the channel: stopping it closes the channel to end a blocked exchange.
+    DeviceWorker m_worker{[this] { m_channel.Shutdown(); }};
 
 private:
+    LinkListener m_linkListener;
+    WriteFailureListener m_writeFailureListener;
     DeviceCatalogEntry m_catalogRow;
     DeviceKind m_familyKind = 0;
     WORD m_role = 0;

@@ -129,6 +129,29 @@ void CDeviceOptionUI::SendShow(bool show) {
         m_send(kShowItemMessage, static_cast<WPARAM>(m_page->FamilyIndex()), show ? 1 : 0);
 }
 
+void CDeviceOptionUI::SetPage(DevicePage* page) {
+    m_page = page;
+    if (!page)
+        return;
+    QPointer<CDeviceOptionUI> self(this);
+    page->SetLinkListener([self](bool up) {
+        if (self)
+            self->OnLinkStateChanged(up);
+    });
+}
+
+void CDeviceOptionUI::OnLinkStateChanged(bool up) {
+    if (!m_page || !m_page->IsReceiverPath())
+        return;
+    if (up && m_waitingForLink) {
+        StartTimer(kTimerInitialRead, kLinkAnswerDelay);
+        return;
+    }
+    // The periodic check would see the same a second later.
+    if (up != IsVisible())
+        StartTimer(kTimerLinkCheck, kLinkAnswerDelay);
+}
+
 bool CDeviceOptionUI::OnReceiverWithChannel() const {
     return m_page && m_page->IsReceiverPath() && m_page->Channel().IsOpen();
 }
@@ -177,12 +200,14 @@ void CDeviceOptionUI::OnLightFrame() {
 
 void CDeviceOptionUI::OnInitialRead() {
     if (OnReceiverWithChannel() && !m_page->IsLinkUp()) {
+        m_waitingForLink = true;
         CountLinkMiss();
         if (IsVisible())
             SendShow(false);
         StartTimer(kTimerInitialRead, kLinkRetryPeriod);
         return;
     }
+    m_waitingForLink = false;
     SendShow(true);
     if (!m_page)
         return;

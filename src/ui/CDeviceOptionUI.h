@@ -37,6 +37,8 @@ public:
     static constexpr UINT kStatusPeriod = 2000;
     static constexpr UINT kLinkCheckDelay = 2000;
     static constexpr UINT kLinkRetryPeriod = 3000;
+    // After the page heard the link change.
+    static constexpr UINT kLinkAnswerDelay = 1;
 
     // Synchronous message to the main window.
     using HostSend = std::function<LRESULT(UINT, WPARAM, LPARAM)>;
@@ -47,7 +49,8 @@ public:
     QString GetClass() const override { return QStringLiteral("DeviceOption"); }
 
     void SetHost(HostSend send) { m_send = std::move(send); }
-    void SetPage(DevicePage* page) { m_page = page; }
+    // The item follows the page's link news at once instead of at its next check.
+    void SetPage(DevicePage* page);
     DevicePage* Page() const { return m_page; }
 
     COptionUI* SynchroOption();
@@ -85,6 +88,7 @@ private:
     void OnInitialRead();
     void OnPollStatus();
     void OnLinkCheck();
+    void OnLinkStateChanged(bool up);
     bool OnReceiverWithChannel() const;
     void SendShow(bool show);
     CControlUI* FindChild(const QString& name) const;
@@ -100,4 +104,5 @@ private:
     QString m_powerTab;
     int m_powerIndex = -1;
     int m_linkMisses = 0;
+    bool m_waitingForLink = false;
 };

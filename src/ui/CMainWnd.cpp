@@ -8,6 +8,7 @@
 #include "platform/MessageBusClient.h"
 #include "platform/SleepWatcher.h"
 #include "profile/DataFolders.h"
+#include "ui/CDeviceProfileUI.h"
 #include "ui/MainWndRoutes.h"
 #include "uikit/CContainerUI.h"
 #include "uikit/CResourceManager.h"
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 
 #include <cstring>
 #include <thread>
@@ -133,6 +135,9 @@ void CMainWnd::StartUp() {
     host.closeSettingsWindow = [] {};
     host.closeAuxiliaryWindows = [this] { CloseAuxiliaryWindows(); };
     host.stopMacroRecording = [] {};
+    host.deviceWriteFailed = [this](DevicePage* page, bool macros) {
+        OnDeviceWriteFailed(page, macros);
+    };
     m_devices->SetHost(host);
     m_devices->BuildFamilyPages();
     UpdateNoDeviceNotice();
@@ -144,6 +149,26 @@ void CMainWnd::StartUp() {
     m_sleepWatcher = std::make_unique<SleepWatcher>([this](bool suspending) {
         PostMessage(WM_POWERBROADCAST, suspending ? PBT_APMSUSPEND : PBT_APMRESUMEAUTOMATIC, 0);
     });
+}
+
+void CMainWnd::OnDeviceWriteFailed(DevicePage* page, bool macros) {
+    (void)page;
+    if (macros) {
+        CDeviceProfileUI::ShowProfileMessage(GetHWND(), QStringLiteral("message_text_7"), true,
+                                             MSG_BUTTONS_NOTICE);
+        return;
+    }
+    // A mouse that keeps refusing must not flood the desktop.
+    if (m_lastWriteNotice.isValid() && m_lastWriteNotice.elapsed() < kWriteNoticeGapMs)
+        return;
+    QSystemTrayIcon* tray = m_tray.GetSystemTrayIcon();
+    if (!tray || !tray->isVisible() || !QSystemTrayIcon::supportsMessages())
+        return;
+    m_lastWriteNotice.start();
+    tray->showMessage(
+        QCoreApplication::applicationName(),
+        CResourceManager::GetInstance()->GetText(QStringLiteral("status_mouse_write_failed")),
+        QSystemTrayIcon::Warning);
 }
 
 void CMainWnd::StartScanner() {

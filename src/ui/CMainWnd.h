@@ -17,6 +17,7 @@
 #include "uikit/CTrayIcon.h"
 #include "uikit/WindowImplBase.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSize>
 
@@ -85,6 +86,10 @@ public:
     // The window moved to a screen of another density; rect is the suggested geometry.
     void OnDpiChanged(int dpi, const QRect* rect);
     void CloseAuxiliaryWindows();
+    // A write did not reach a device: a macro image is reported as before; other
+    // writes show in the status line and, where the desktop has them, a notification.
+    void OnDeviceWriteFailed(DevicePage* page, bool macros);
+    static constexpr int kWriteNoticeGapMs = 10000;
     void OnMenuCommand(const QString& item);
     void OpenAboutWindow();
     void OnLanguageMessage(int index); // 3089
@@ -133,6 +138,7 @@ private:
     QSize ScreenDevicePixels() const;
 
     CTrayIcon m_tray;
+    QElapsedTimer m_lastWriteNotice;
     QPointer<CMenuWnd> m_trayMenu;
     tivrel::DeviceMessageGate m_gate;
     tivrel::RegisteredMessagePolicy m_busPolicy{m_gate};

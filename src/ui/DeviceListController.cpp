@@ -6,6 +6,7 @@
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CTabLayoutUI.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <mutex>
@@ -142,6 +143,13 @@ bool DeviceListController::BuildFamilyPage(int row, int variant) {
     page->SetDeviceFolderName(QString::fromLatin1(preset.itemName));
     page->SetLightConfigBaseName(QString::fromLatin1(pagePreset.lightConfigBaseName));
     page->SetPowerItem(power);
+    {
+        QPointer<DevicePage> watched(page);
+        page->SetWriteFailureListener([this, watched](bool macros) {
+            if (watched && m_host.deviceWriteFailed)
+                m_host.deviceWriteFailed(watched, macros);
+        });
+    }
     page->BindCatalogRow(table[static_cast<std::size_t>(row)]);
     page->SetPageNumber(preset.pageFamily);
     // In the tree first: the page's build looks its controls up through the window.
@@ -169,6 +177,17 @@ bool DeviceListController::BuildFamilyPage(int row, int variant) {
 }
 
 void DeviceListController::RemoveFamilyPages() {
+    // The last change made before quitting still reaches its device when the device
+    // answers; a slow or silent one holds the end up for a bounded time only.
+    QElapsedTimer grace;
+    grace.start();
+    for (auto& list : m_pages) {
+        for (const QPointer<DevicePage>& page : list) {
+            const auto left = static_cast<int>(kShutdownGraceMs - grace.elapsed());
+            if (page && left > 0)
+                page->DeviceWork().WaitIdle(left);
+        }
+    }
     for (auto& list : m_pages) {
         for (const QPointer<DevicePage>& page : list) {
             if (!page)
@@ -412,6 +431,7 @@ void DeviceListController::OnCommandLost(int row) {
     DevicePage* page = PageForRow(row);
     if (!page)
         return;
+    page->AbandonDeviceWork();
     {
         tivrel::CommandChannel& channel = page->Channel();
         const std::lock_guard lock(channel.TransferLock());
@@ -438,14 +458,17 @@ void DeviceListController::OnEventLost(int row) {
     }
 }
 
-bool DeviceListController::WaitForLink(DevicePage* page) {
+bool DeviceListController::WaitForLink(tivrel::CommandChannel& channel,
+                                       const std::function<void(int)>& sleep) {
     for (int attempt = 1; attempt <= kLinkQueryAttempts; ++attempt) {
-        if (page->Channel().LinkQuery())
+        if (!channel.IsOpen())
+            return false;
+        if (channel.LinkQuery())
             return true;
         if (attempt < kLinkQueryAttempts)
             TIVREL_DEBUG(QStringLiteral("获取2.4G模式失败"));
-        if (m_host.sleep)
-            m_host.sleep(kLinkQueryPauseMs);
+        if (sleep)
+            sleep(kLinkQueryPauseMs);
         else
             QThread::msleep(kLinkQueryPauseMs);
     }
@@ -466,6 +489,7 @@ void DeviceListController::SwitchPath(int row) {
                                ? entry.devicePath
                                : (entry.hasPartner ? table[entry.partner].devicePath : QString());
     bool reopened = false;
+    page->AbandonDeviceWork();
     {
         const std::lock_guard lock(channel.TransferLock());
         channel.SetOpen(false);
@@ -484,7 +508,13 @@ void DeviceListController::SwitchPath(int row) {
     CDeviceOptionUI* item = ItemOfPage(page);
     if (!toCable) {
         if (page->StatusPoll()) {
-            WaitForLink(page);
+            // Queued before the status read, so the read waits for the link.
+            tivrel::CommandChannel* switched = &channel;
+            page->DeviceWork().Post(
+                [switched, sleep = m_host.sleep](const tivrel::StopEvent&) {
+                    WaitForLink(*switched, sleep);
+                },
+                "link-wait");
             TIVREL_DEBUG(QStringLiteral("path switch: reading the status through the receiver"));
             page->PollStatus();
         }

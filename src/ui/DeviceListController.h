@@ -26,6 +26,8 @@ public:
 
     static constexpr int kLinkQueryAttempts = 11;
     static constexpr int kLinkQueryPauseMs = 50;
+    // How long quitting waits for the devices to take the last queued writes.
+    static constexpr int kShutdownGraceMs = 500;
     static constexpr UINT kInitialReadDelay = 500;
 
     // What the list asks of the main window.
@@ -38,6 +40,8 @@ public:
         std::function<void(bool)> showDeviceToolWindows;
         std::function<void(bool)> showSyncControls; // two or more devices listed
         std::function<void(int ms)> sleep;          // between link queries
+        // A write did not reach a page's device (macros: a macro image).
+        std::function<void(DevicePage*, bool macros)> deviceWriteFailed;
     };
 
     DeviceListController(CPaintManagerUI& pm, tivrel::RuntimeCatalog& catalog,
@@ -92,7 +96,8 @@ private:
     void OnCommandLost(int row);
     void OnEventLost(int row);
     void SwitchPath(int row);
-    bool WaitForLink(DevicePage* page);
+    // On the page's device worker: the link after a switch to the receiver.
+    static bool WaitForLink(tivrel::CommandChannel& channel, const std::function<void(int)>& sleep);
     void ShowPowerTabOf(CDeviceOptionUI* item);
     void SelectRelative(int step);
     void Send(UINT message, WPARAM wParam, LPARAM lParam);

@@ -99,6 +99,42 @@ protected:
         return StoredActiveStage() == stage;
     }
 
+    // The stage values of profile slot 0 as the mouse holds them.
+    std::string MouseStages() { return Devsim("read mouse 14 63"); }
+    bool MouseAnswers(const std::string& line, const std::string& wanted, int timeoutMs) {
+        for (int waited = 0; waited < timeoutMs; waited += 50) {
+            if (Devsim(line) == wanted)
+                return true;
+            m_program.waitForReadyRead(50);
+            m_log += m_program.readAll();
+        }
+        return Devsim(line) == wanted;
+    }
+    // Starts the program with a script of --ui-script lines.
+    void StartWithScript(const QString& script) {
+        const QString path = m_home.filePath(QStringLiteral("script.txt"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script.toUtf8());
+        file.close();
+        m_program.start(kProgram, {QStringLiteral("--ui-script"), path});
+        ASSERT_TRUE(m_program.waitForStarted(10000));
+    }
+    // The script ran to its quit, every line ok, and the program ended orderly.
+    void ExpectScriptEnded(int lines) {
+        ASSERT_TRUE(m_program.waitForFinished(60000)) << m_log.constData();
+        m_log += m_program.readAll();
+        EXPECT_EQ(m_program.exitCode(), 0) << m_log.constData();
+        for (int line = 1; line <= lines; ++line) {
+            const QByteArray prefix = QStringLiteral("ui-script:%1: ").arg(line).toUtf8();
+            const qsizetype at = m_log.indexOf(prefix);
+            ASSERT_GE(at, 0) << line << m_log.constData();
+            EXPECT_TRUE(m_log.mid(at, m_log.indexOf('\n', at) - at).endsWith(": ok"))
+                << line << m_log.constData();
+        }
+        EXPECT_TRUE(m_log.contains(QStringLiteral("退出测试").toUtf8())) << m_log.constData();
+    }
+
     QTemporaryDir m_runtime;
     QTemporaryDir m_home;
     QTemporaryDir m_root;
@@ -165,6 +201,72 @@ TEST_F(AppWithDevsim, FindsTheSimulatedKeyboardByTheIdsDevsimLists) {
     ASSERT_EQ(Devsim("plug keyboard cable"), "ok");
     EXPECT_TRUE(LogShows(QStringLiteral("添加一个键盘设备"))) << m_log.constData();
     EXPECT_FALSE(m_log.contains("device ids file")) << m_log.constData(); // no warning
+}
+
+// A new user's mouse agrees with the factory profile: the first start writes
+// nothing. A mouse changed elsewhere gets its profile back when it is plugged in.
+TEST_F(AppWithDevsim, TheWindowAndTheMouseAgreeAfterEveryArrival) {
+    ASSERT_EQ(Devsim("plug mouse cable"), "ok");
+    const std::string factory = MouseStages();
+    m_program.start(kProgram, {});
+    ASSERT_TRUE(m_program.waitForStarted(10000));
+    ASSERT_TRUE(LogShows(QStringLiteral("mouse read"), 10000)) << m_log.constData();
+    EXPECT_FALSE(m_log.contains("profile sent")) << m_log.constData();
+    EXPECT_EQ(MouseStages(), factory);
+
+    ASSERT_EQ(Devsim("write mouse 16 60096009"), "ok"); // stage 0 at 2400
+    ASSERT_NE(MouseStages(), factory);
+    ASSERT_EQ(Devsim("unplug mouse cable"), "ok");
+    ASSERT_TRUE(LogShows(QStringLiteral("删除一个鼠标设备"))) << m_log.constData();
+    m_log.clear();
+    ASSERT_EQ(Devsim("plug mouse cable"), "ok");
+    ASSERT_TRUE(LogShows(QStringLiteral("mouse read"), 5000)) << m_log.constData();
+    EXPECT_TRUE(MouseAnswers("read mouse 14 63", factory, 1000)) << m_log.constData();
+    EXPECT_TRUE(LogShows(QStringLiteral("status: status_mouse_brought_in_line")))
+        << m_log.constData();
+}
+
+// A report rate the mouse refuses is told in the status line; once the mouse takes
+// writes again the profile goes to it without another click.
+TEST_F(AppWithDevsim, ARefusedReportRateIsToldAndSentAgain) {
+    ASSERT_EQ(Devsim("plug mouse cable"), "ok");
+    StartWithScript(QStringLiteral("select system_Op_tab\n"
+                                   "waitfor polling_rate_option_1\n"
+                                   "wait 2000\n"
+                                   "click polling_rate_option_1\n"
+                                   "wait 6000\n"
+                                   "quit\n"));
+    ASSERT_TRUE(LogShows(QStringLiteral("mouse read"), 10000)) << m_log.constData();
+    ASSERT_EQ(Devsim("fault mouse ff 1 6"), "ok");
+    ASSERT_TRUE(LogShows(QStringLiteral("status: status_mouse_write_failed"), 8000))
+        << m_log.constData();
+    EXPECT_NE(Devsim("read mouse 11 1"), "01");
+    ASSERT_EQ(Devsim("fault mouse clear"), "ok");
+    EXPECT_TRUE(MouseAnswers("read mouse 11 1", "01", 5000)) << m_log.constData();
+    ExpectScriptEnded(6);
+}
+
+// With a mouse that takes a second per report, the window still takes clicks while a
+// write is under way, and quitting does not wait for the mouse.
+TEST_F(AppWithDevsim, ASlowMouseHoldsTheWindowUpNowhere) {
+    ASSERT_EQ(Devsim("plug mouse cable"), "ok");
+    StartWithScript(QStringLiteral("select system_Op_tab\n"
+                                   "waitfor DPI_slider_2\n"
+                                   "wait 2000\n"
+                                   "drag DPI_slider_2 2400\n"
+                                   "click deng_Op_tab\n"
+                                   "click system_Op_tab\n"
+                                   "drag DPI_slider_3 4000\n"
+                                   "quit\n"));
+    ASSERT_TRUE(LogShows(QStringLiteral("mouse read"), 10000)) << m_log.constData();
+    ASSERT_EQ(Devsim("fault mouse latency 1000"), "ok");
+    ExpectScriptEnded(8);
+    // The clicks were handled while the drag's write was still on its way: a window
+    // that waited for the mouse would have seen the write's outcome first.
+    const qsizetype click = m_log.indexOf("ui-script:5: click deng_Op_tab: ok");
+    const qsizetype outcome = m_log.indexOf("status: status_");
+    ASSERT_GE(click, 0);
+    EXPECT_TRUE(outcome < 0 || click < outcome) << m_log.constData();
 }
 
 } // namespace

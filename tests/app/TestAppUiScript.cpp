@@ -130,14 +130,15 @@ TEST_F(AppUiScript, DpiSliderDragReachesProfileFileAndMouse) {
     ASSERT_EQ(DeviceStageDpi(2), 1600); // the factory memory agrees with the factory profile
     ASSERT_EQ(RunScript(QStringLiteral("# stage 2 of the performance tab\n"
                                        "select system_Op_tab\n"
+                                       "waitfor DPI_slider_2\n"
                                        "drag DPI_slider_2 1650\n"
                                        "quit\n"),
                         {}),
               0)
         << Errors();
     EXPECT_TRUE(Said("ui-script:2: select system_Op_tab: ok\n")) << Errors();
-    EXPECT_TRUE(Said("ui-script:3: drag DPI_slider_2 1650: ok\n")) << Errors();
-    EXPECT_TRUE(Said("ui-script:4: quit: ok\n")) << Errors();
+    EXPECT_TRUE(Said("ui-script:4: drag DPI_slider_2 1650: ok\n")) << Errors();
+    EXPECT_TRUE(Said("ui-script:5: quit: ok\n")) << Errors();
     EXPECT_TRUE(EndedOrderly()) << Errors();
 
     // Rounded up to a multiple of 200.
@@ -149,13 +150,14 @@ TEST_F(AppUiScript, DpiSliderDragReachesProfileFileAndMouse) {
 
 TEST_F(AppUiScript, TypedTextLeavesTheBoxWithTab) {
     ASSERT_EQ(RunScript(QStringLiteral("select system_Op_tab\n"
+                                       "waitfor DPI_edit_3\n"
                                        "type DPI_edit_3 650\n"
                                        "key DPI_edit_3 Tab\n"
                                        "quit\n")),
               0)
         << Errors();
     for (const char* line :
-         {"ui-script:2: type DPI_edit_3 650: ok", "ui-script:3: key DPI_edit_3 Tab: ok"})
+         {"ui-script:3: type DPI_edit_3 650: ok", "ui-script:4: key DPI_edit_3 Tab: ok"})
         EXPECT_TRUE(Said(line)) << line << "\n" << Errors();
     const QStringList profiles = MouseProfiles();
     ASSERT_EQ(profiles.size(), 1);

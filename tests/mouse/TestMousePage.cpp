@@ -224,6 +224,7 @@ TEST_F(MousePageTest, InitialReadTakesInfoKeysAndPerformanceBlock) {
     ASSERT_EQ(sim.command("write mouse 0x181 0404"), "ok"); // code 4, brightness 4 in profile 3
     ASSERT_EQ(sim.command("write mouse 0x18d 01"), "ok");   // lighting available (byte 13)
     page->OnInitialRead();
+    ASSERT_TRUE(page->SettleDeviceWork());
 
     EXPECT_EQ(page->Protocol().InfoBlock()[5], 11);
     const std::array<BYTE, 11> expectedKeys = {0, 1, 2, 4, 3, 6, 7, 5, 10, 9, 8};
@@ -252,6 +253,7 @@ TEST_F(MousePageTest, InitialReadTakesInfoKeysAndPerformanceBlock) {
 TEST_F(MousePageTest, WritingAProfileReachesTheMouse) {
     ConnectCable();
     page->OnInitialRead();
+    ASSERT_TRUE(page->SettleDeviceWork());
     std::vector<DpiStage> stages = page->Profile().GetDpiStages();
     ASSERT_FALSE(stages.empty());
     stages[0].dpiX = 1600;
@@ -274,6 +276,8 @@ TEST_F(MousePageTest, WritingAProfileReachesTheMouse) {
     EXPECT_EQ(result.macros, 0);
     EXPECT_TRUE(result.keysAttempted);
     EXPECT_EQ(result.keys, 1);
+    ASSERT_TRUE(page->SettleDeviceWork());
+    EXPECT_FALSE(page->Protocol().OutOfStep());
 
     const std::vector<BYTE> block = SimBytes("read mouse 0 80");
     ASSERT_EQ(block.size(), 80u);
@@ -294,6 +298,7 @@ TEST_F(MousePageTest, WritingAProfileReachesTheMouse) {
 TEST_F(MousePageTest, ModeIndexBeyondTheListSendsEffectZerosCode) {
     ConnectCable();
     page->OnInitialRead();
+    ASSERT_TRUE(page->SettleDeviceWork());
     struct Case {
         BYTE selectItem;
         BYTE code;
@@ -304,6 +309,7 @@ TEST_F(MousePageTest, ModeIndexBeyondTheListSendsEffectZerosCode) {
         page->SetLightParams(info.ToWords());
         EXPECT_EQ(page->Profile().GetLightInfo().mode, c.selectItem);
         ASSERT_EQ(page->WriteLighting(0), 1);
+        ASSERT_TRUE(page->SettleDeviceWork());
         EXPECT_EQ(SimBytes("read mouse 1 1"), std::vector<BYTE>{c.code}) << int(c.selectItem);
     }
 }
@@ -311,6 +317,7 @@ TEST_F(MousePageTest, ModeIndexBeyondTheListSendsEffectZerosCode) {
 TEST_F(MousePageTest, EventsAreHandledOnTheUiThread) {
     ConnectCable();
     page->OnInitialRead();
+    ASSERT_TRUE(page->SettleDeviceWork());
     ASSERT_TRUE(page->OpenEventInterface(DEVICE_KIND_MOUSE, FindPath(false, 3)));
 
     // A DPI change on the mouse: the page re-reads the block (timer 1002 without a list item).
@@ -329,6 +336,7 @@ TEST_F(MousePageTest, DestroyingThePageEndsEveryThreadPromptly) {
     ConnectCable();
     ASSERT_EQ(sim.command("plug mouse receiver"), "ok");
     page->OnInitialRead();
+    ASSERT_TRUE(page->SettleDeviceWork());
     ASSERT_TRUE(page->OpenEventInterface(DEVICE_KIND_MOUSE, FindPath(false, 3)));
     ASSERT_TRUE(page->OpenEventInterface(DEVICE_KIND_MOUSE_RECEIVER, FindPath(true, 3)));
     ASSERT_TRUE(page->Logic().EventReader(DEVICE_KIND_MOUSE)->IsRunning());
@@ -355,13 +363,26 @@ TEST_F(MousePageTest, ReceiverWithTheMouseOffSendsOnlyLinkQueries) {
     ASSERT_TRUE(channel.ReceiverInterface().Open(FindPath(true, 4), true, true, true, false));
     channel.SetOpen(true);
     channel.SelectInterface(2);
+    std::vector<bool> heard;
+    page->SetLinkListener([&heard](bool up) { heard.push_back(up); });
     EXPECT_FALSE(page->IsLinkUp());
     page->PollStatus();
-    EXPECT_EQ(page->ReadKeyTable(), 0);
-    EXPECT_EQ(page->WriteLighting(0), 0);
+    page->ReadKeyTable();
+    page->WriteLighting(0);
+    ASSERT_TRUE(page->SettleDeviceWork());
+    EXPECT_FALSE(page->IsLinkUp());
+    EXPECT_FALSE(page->Protocol().HasKeyTable());
+    EXPECT_TRUE(page->Protocol().OutOfStep()); // the write is owed
     EXPECT_EQ(SimBytes("read mouse 0 1"), std::vector<BYTE>{0});
+    EXPECT_TRUE(heard.empty());
+
+    // The answer comes through the worker: the page hears of the change once.
     ASSERT_EQ(sim.command("link mouse on"), "ok");
+    page->IsLinkUp();
+    ASSERT_TRUE(page->SettleDeviceWork());
     EXPECT_TRUE(page->IsLinkUp());
+    ASSERT_TRUE(page->SettleDeviceWork());
+    EXPECT_EQ(heard, std::vector<bool>{true});
 }
 
 } // namespace

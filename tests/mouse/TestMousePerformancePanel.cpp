@@ -25,6 +25,7 @@
 #include "uikit/UiTestDriver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -141,8 +142,8 @@ protected:
         return {};
     }
 
-    // Plugs the mouse, opens the page's channel on that path and reads the mouse.
-    void ConnectAndRead(bool receiver = false) {
+    // Plugs the mouse and opens the page's channel on that path.
+    void Connect(bool receiver = false) {
         ASSERT_EQ(sim.command(receiver ? "plug mouse receiver" : "plug mouse cable"), "ok");
         const QString path = FindPath(receiver);
         ASSERT_FALSE(path.isEmpty());
@@ -154,11 +155,17 @@ protected:
         }
         channel.SetOpen(true);
         channel.SelectInterface(receiver ? 2 : 1);
+    }
+    // ... and reads the mouse.
+    void ConnectAndRead(bool receiver = false) {
+        Connect(receiver);
         page->OnInitialRead();
+        ASSERT_TRUE(page->SettleDeviceWork());
         ClearLog();
     }
 
     std::vector<BYTE> Block() {
+        EXPECT_TRUE(page->SettleDeviceWork());
         const std::string hex = sim.command("read mouse 0 80");
         std::vector<BYTE> bytes;
         for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
@@ -172,6 +179,7 @@ protected:
 
     // Performance blocks written since the last ClearLog (first chunk at address 0).
     int BlockWrites() {
+        EXPECT_TRUE(page->SettleDeviceWork());
         const std::lock_guard lock(logMutex);
         int writes = 0;
         for (const std::string& line : log) {
@@ -229,8 +237,10 @@ TEST_F(PerformancePanelTest, SliderValuesAreRoundedStoredAndSentTwice) {
         EXPECT_EQ(FileStage(c.stage)["StageDPIX"].asInt(), c.stored) << c.dragTo;
         EXPECT_EQ(FileStage(c.stage)["StageDPIY"].asInt(), c.stored);
         EXPECT_EQ(BlockDpi(Block(), c.stage), c.stored);
-        // Every change saves and sends the same block twice.
-        EXPECT_EQ(BlockWrites(), 2 * router.dpiChanges) << c.dragTo;
+        // The block goes twice; a newer step replaces one still waiting.
+        EXPECT_EQ(BlockWrites() % 2, 0) << c.dragTo;
+        EXPECT_GE(BlockWrites(), 2) << c.dragTo;
+        EXPECT_LE(BlockWrites(), 2 * router.dpiChanges) << c.dragTo;
     }
 }
 
@@ -356,6 +366,37 @@ void PerformancePanelTest::ChooseReportRate(bool receiver) {
     EXPECT_EQ(block[77], receiver ? 2 : 3);
     EXPECT_EQ(block[11], receiver ? 3 : 2);
     EXPECT_EQ(BlockWrites(), 1);
+}
+
+// A click between the window's first showing and the first read of the mouse: the
+// profile on disk and the mouse stay as they were, the control shows the profile's
+// value, and once the read is in the same click goes through.
+TEST_F(PerformancePanelTest, NothingIsSavedOrSentBeforeTheMouseIsRead) {
+    Connect();
+    ASSERT_EQ(sim.command("fault mouse latency 150"), "ok"); // the read is under way
+    page->OnInitialRead();
+    const QByteArray before = [&] {
+        QFile file(page->GetProfilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    EXPECT_FALSE(Control<COptionUI>("polling_rate_option_", 0)->IsEnabled());
+    EXPECT_FALSE(Control<CSliderUI>("DPI_slider_", 2)->IsEnabled());
+    page->OnPollingRateClicked(0); // as a click that slipped through would
+    page->OnDpiSliderChanged(2);
+    EXPECT_TRUE(Control<COptionUI>("polling_rate_option_", 3)->IsSelected());
+    ASSERT_TRUE(page->SettleDeviceWork());
+    ASSERT_EQ(sim.command("fault mouse clear"), "ok");
+    QFile file(page->GetProfilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(BlockWrites(), 0);
+    EXPECT_NE(Block()[11], 0); // the mouse keeps its rate
+
+    EXPECT_TRUE(Control<COptionUI>("polling_rate_option_", 0)->IsEnabled());
+    ClearLog();
+    ASSERT_TRUE(ui.Click(QStringLiteral("polling_rate_option_0")));
+    EXPECT_EQ(Block()[11], 0);
+    EXPECT_EQ(Section()["ReportStages"]["StageActive"].asInt(), 0);
 }
 
 TEST_F(PerformancePanelTest, ReportRateOnTheReceiverChangesOnlyTheReceiverIndex) {

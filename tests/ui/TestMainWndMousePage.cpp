@@ -47,13 +47,16 @@ protected:
         ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
         mouse = dynamic_cast<MousePage*>(MouseDevicePage());
         ASSERT_NE(mouse, nullptr);
-        ASSERT_TRUE(WaitFor([this] { return mouse->Protocol().HasKeyTable(); }, 3000));
+        ASSERT_TRUE(WaitFor([this] { return mouse->Protocol().Ready(); }, 3000));
         QTest::qWait(100); // the read's refresh and the first frames
         ClearLog();
     }
 
     // Command byte and first address byte of each request since the last ClearLog.
     std::vector<std::pair<BYTE, BYTE>> Requests() {
+        if (mouse) {
+            EXPECT_TRUE(mouse->SettleDeviceWork());
+        }
         const std::lock_guard lock(logMutex);
         std::vector<std::pair<BYTE, BYTE>> requests;
         for (const std::string& line : log) {
@@ -76,6 +79,7 @@ protected:
         log.clear();
     }
     WORD DeviceStageDpi(int stage) {
+        EXPECT_TRUE(mouse->SettleDeviceWork());
         const std::string hex = Sim("read mouse 0 80");
         const std::size_t at = 2 * (kStageBytes + kStageSize * static_cast<std::size_t>(stage) + 2);
         return static_cast<WORD>(std::stoul(hex.substr(at, 2), nullptr, 16) |

@@ -184,11 +184,15 @@ protected:
         channel.SetOpen(true);
         channel.SelectInterface(1);
         page->OnInitialRead();
+        ASSERT_TRUE(page->SettleDeviceWork());
         ClearLog();
     }
 
     // Command bytes of the exchanges since the last ClearLog, in order.
     std::vector<BYTE> Commands() {
+        if (page) {
+            EXPECT_TRUE(page->SettleDeviceWork());
+        }
         const std::lock_guard lock(logMutex);
         std::vector<BYTE> commands;
         for (const std::string& line : log) {
@@ -213,6 +217,9 @@ protected:
     }
 
     std::vector<BYTE> SimBytes(const std::string& line) {
+        if (page) {
+            EXPECT_TRUE(page->SettleDeviceWork());
+        }
         const std::string hex = sim.command(line);
         std::vector<BYTE> bytes;
         for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
@@ -291,6 +298,7 @@ TEST_F(ProfileCommandsTest, ChoosingAProfileWritesPerformanceMacrosAndKeysInOrde
     // The user picks the second profile; timer 1055 fires.
     ASSERT_TRUE(manager.FindControlAs<CComboUI>(QStringLiteral("device_profile_combo"))
                     ->SelectItem(1, false, true));
+    ASSERT_TRUE(page->SettleDeviceWork()); // the first switch's writes are done
     ClearLog();
     ProfileCommands::ApplySelected(page, &window);
 
