@@ -191,10 +191,11 @@ MouseProtocol::MouseProtocol(CommandChannel& channel, CMouseProfiledata& profile
 
 template <typename R>
 int MouseProtocol::Exchange(std::string key, std::function<R()> io,
-                            std::function<int(const R&)> apply) {
+                            std::function<int(const R&)> apply, int settleMs) {
     if (!m_exchanger.Deferred())
         return apply(io());
-    m_exchanger.Run<R>(std::move(key), std::move(io), [apply](R result) { apply(result); });
+    m_exchanger.Run<R>(
+        std::move(key), std::move(io), [apply](R result) { apply(result); }, settleMs);
     return m_channel.IsOpen() ? 1 : 0;
 }
 
@@ -587,7 +588,8 @@ int MouseProtocol::SendPerformance(const char* okStatus) {
                 m_block = block;
             m_view.ShowStatus(written ? okStatus : "status_mouse_write_failed");
             return written ? 1 : 0;
-        });
+        },
+        kSettleMs);
 }
 
 void MouseProtocol::NoteWrite(bool performanceOk, bool keysOk) {

@@ -34,6 +34,9 @@ public:
     static constexpr std::size_t kStatusSize = IMousePageView::kStatusSize;
     // WriteMacroImage: the image could not be written.
     static constexpr int kMacroWriteFailed = -1;
+    // A settings change waits this long for the next one before it goes to the
+    // mouse, so that a slider drag ends in one write.
+    static constexpr int kSettleMs = 40;
 
     MouseProtocol(tivrel::CommandChannel& channel, CMouseProfiledata& profile,
                   LightEffectEngine& engine, IMousePageView& view);
@@ -146,7 +149,8 @@ private:
     // Runs io where the exchanges run and apply with its result. Returns apply's
     // answer when it ran at once, else 1 while the channel is open (queued).
     template <typename R>
-    int Exchange(std::string key, std::function<R()> io, std::function<int(const R&)> apply);
+    int Exchange(std::string key, std::function<R()> io, std::function<int(const R&)> apply,
+                 int settleMs = 0);
     int MacroCount() const;
     // The image of these macros; 0, or n > 0 events too many for the mouse's room.
     int PrepareMacroImage(const QList<int>& macroSlots, QByteArray* image) const;

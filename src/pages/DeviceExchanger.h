@@ -28,10 +28,12 @@ public:
     bool Deferred() const { return m_worker != nullptr; }
     DeviceWorker* Worker() const { return m_worker; }
 
-    // A non-empty key lets a newer exchange replace one still waiting. Results of
-    // exchanges that finish after this object is gone are dropped.
+    // A non-empty key lets a newer exchange replace one still waiting; settleMs as
+    // DeviceWorker::Post. Results of exchanges that finish after this object is gone
+    // are dropped.
     template <typename R>
-    void Run(std::string key, std::function<R()> exchange, std::function<void(R)> apply) {
+    void Run(std::string key, std::function<R()> exchange, std::function<void(R)> apply,
+             int settleMs = 0) {
         if (!m_worker) {
             apply(exchange());
             return;
@@ -47,7 +49,7 @@ public:
                         apply(result);
                 });
             },
-            std::move(key));
+            std::move(key), settleMs);
     }
 
 private:

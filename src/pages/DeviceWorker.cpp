@@ -10,9 +10,10 @@ DeviceWorker::~DeviceWorker() {
     Stop();
 }
 
-bool DeviceWorker::Post(Operation operation, std::string key) {
+bool DeviceWorker::Post(Operation operation, std::string key, int settleMs) {
     if (!operation)
         return false;
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(std::max(settleMs, 0));
     {
         const std::lock_guard lock(m_mutex);
         if (m_stopped)
@@ -20,10 +21,12 @@ bool DeviceWorker::Post(Operation operation, std::string key) {
         auto same = key.empty() ? m_waiting.end()
                                 : std::find_if(m_waiting.begin(), m_waiting.end(),
                                                [&](const Entry& e) { return e.key == key; });
-        if (same != m_waiting.end())
+        if (same != m_waiting.end()) {
             same->operation = std::move(operation);
-        else
-            m_waiting.push_back({std::move(key), std::move(operation)});
+            same->due = due;
+        } else {
+            m_waiting.push_back({std::move(key), std::move(operation), due});
+        }
     }
     m_changed.notify_all();
     return true;
@@ -75,6 +78,11 @@ void DeviceWorker::Run() {
         m_changed.wait(lock, [this] { return m_stopped || !m_waiting.empty(); });
         if (m_stopped)
             return;
+        // In order: the first waits out its settling time, and what follows waits with it.
+        if (const Clock::time_point due = m_waiting.front().due; due > Clock::now()) {
+            m_changed.wait_until(lock, due);
+            continue;
+        }
         Entry next = std::move(m_waiting.front());
         m_waiting.pop_front();
         m_running = true;

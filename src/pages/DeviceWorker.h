@@ -8,6 +8,7 @@
 
 #include "device/StopEvent.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -28,8 +29,10 @@ public:
     DeviceWorker& operator=(const DeviceWorker&) = delete;
 
     // Queues an operation; false once the worker is stopped. An operation with a
-    // non-empty key takes the place of a waiting one with the same key.
-    bool Post(Operation operation, std::string key = {});
+    // non-empty key takes the place of a waiting one with the same key. With settleMs
+    // it starts no sooner than that after its latest replacement: a drag's steps,
+    // coming faster than the device takes them, end in one write.
+    bool Post(Operation operation, std::string key = {}, int settleMs = 0);
     // Drops every operation that has not started (a path switch, an unplug).
     void CancelWaiting();
     // Cancels what waits, ends the running exchange and joins the thread; never
@@ -43,9 +46,11 @@ public:
     bool WaitIdle(int timeoutMs) const;
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Entry {
         std::string key;
         Operation operation;
+        Clock::time_point due;
     };
     void Run();
 

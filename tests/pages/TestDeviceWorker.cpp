@@ -70,6 +70,20 @@ TEST(DeviceWorker, RunsInOrderAndANewerWriteTakesTheWaitingOnesPlace) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"block 3", "keys", "read", "read"}));
 }
 
+// Steps that come faster than their settling time: only the last one runs, and what
+// was queued behind it keeps its place.
+TEST(DeviceWorker, SettlingStepsEndInOneOperation) {
+    DeviceWorker worker;
+    Log log;
+    for (int step = 1; step <= 20; ++step)
+        worker.Post([&log, step](const auto&) { log.Add("step " + std::to_string(step)); },
+                    "block", 60000);
+    worker.Post([&log](const auto&) { log.Add("read"); });
+    worker.Post([&log](const auto&) { log.Add("last step"); }, "block", 0);
+    ASSERT_TRUE(worker.WaitIdle(5000));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"last step", "read"}));
+}
+
 TEST(DeviceWorker, CancelDropsOnlyWhatHasNotStarted) {
     DeviceWorker worker;
     Gate gate;
