@@ -263,6 +263,12 @@ int MousePage::ReloadProfile() {
     return m_logic->ReloadProfile();
 }
 
+void MousePage::DeviceStateLost() {
+    // The controls wait for the next read; changes meanwhile would be lost.
+    Protocol().ForgetDeviceState();
+    m_performance.Refresh();
+}
+
 void MousePage::RefreshPanels() {
     ++m_panelRefreshes;
     LoadLightingConfig();

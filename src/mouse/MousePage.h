@@ -146,6 +146,7 @@ public:
     void SetPageNumber(int number) override;
     void SetLightParams(const std::array<DWORD, 4>& words) override;
     void SelectKeyForEditing(int value) override;
+    void DeviceStateLost() override;
 
     // How many times the panels were asked to show the profile again.
     int PanelRefreshCount() const { return m_panelRefreshes; }

@@ -72,6 +72,7 @@ void DevicePage::AbandonDeviceWork() {
     m_channel.Shutdown();
     if (!m_worker.WaitIdle(kAbandonTimeoutMs))
         TIVREL_DEBUG(QStringLiteral("device work did not end when its channel closed"));
+    DeviceStateLost();
 }
 
 bool DevicePage::SettleDeviceWork(int timeoutMs) {

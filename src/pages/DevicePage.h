@@ -241,7 +241,8 @@ public:
     // order; the user-interface thread only posts and applies results.
     DeviceWorker& DeviceWork() { return m_worker; }
     // Drops what waits, ends the running exchange by closing the channel and waits
-    // for it to leave (an unplug, a path switch). Never terminates the worker.
+    // for it to leave (an unplug, a path switch). Never terminates the worker. What
+    // the page read from the device is stale from then on (DeviceStateLost).
     void AbandonDeviceWork();
     // Until nothing waits, runs and is left to apply; false when the time ran out.
     bool SettleDeviceWork(int timeoutMs = kSettleTimeoutMs);
@@ -260,6 +261,9 @@ public:
 protected:
     // The message map's dispatch; true when a handler took the notification.
     virtual bool DispatchNotify(TNotifyUI& msg);
+    // The device went away or changed paths: nothing it reported holds until the
+    // next read.
+    virtual void DeviceStateLost() {}
     // Whether control lies inside this page.
     bool IsOwnDescendant(const CControlUI* control) const;
     CControlUI* FindPageControl(const QString& name) const;

@@ -14,6 +14,7 @@
 #include "uikit/CSliderUI.h"
 
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,79 @@ TEST_F(MainWndMousePage, ChoosingAProfileWritesPerformanceMacrosAndKeysInOrder) 
     if (macros >= 0) {
         EXPECT_GT(macros, block);
         EXPECT_LT(macros, keys);
+    }
+}
+
+// Plugs, unplugs and link changes in quick succession, then a report-rate change:
+// whatever the sequence, the page ends in one known state and the change reaches
+// the mouse. The first sequence is one that used to leave changes unsent.
+TEST_F(MainWndMousePage, AfterAnyPlugSequenceAChangeReachesTheMouse) {
+    OpenWindow();
+    struct Step {
+        const char* command;
+        int pauseMs;
+    };
+    const std::vector<Step> seen = {
+        {"plug mouse cable", 300},       {"plug mouse receiver", 800}, {"unplug mouse cable", 500},
+        {"unplug mouse receiver", 1000}, {"plug mouse receiver", 400}, {"unplug mouse receiver", 0},
+    };
+    std::vector<std::vector<Step>> sequences = {seen};
+    for (const unsigned seed : {7u, 2024u}) {
+        std::mt19937 random(seed);
+        bool cable = false, receiver = false, linked = true;
+        std::vector<Step> steps;
+        for (int i = 0; i < 12; ++i) {
+            const int pause = static_cast<int>(random() % 600);
+            switch (random() % 3) {
+            case 0:
+                steps.push_back({cable ? "unplug mouse cable" : "plug mouse cable", pause});
+                cable = !cable;
+                break;
+            case 1:
+                steps.push_back(
+                    {receiver ? "unplug mouse receiver" : "plug mouse receiver", pause});
+                receiver = !receiver;
+                break;
+            default:
+                steps.push_back({linked ? "link mouse off" : "link mouse on", pause});
+                linked = !linked;
+                break;
+            }
+        }
+        for (const char* undo : {"unplug mouse cable", "unplug mouse receiver", "link mouse on"})
+            steps.push_back({undo, 0});
+        sequences.push_back(steps);
+    }
+
+    int rate = 0;
+    for (const std::vector<Step>& steps : sequences) {
+        SCOPED_TRACE(testing::Message() << "sequence of " << steps.size() << " steps");
+        for (const Step& step : steps) {
+            Sim(step.command); // an unplug of what is not there is refused harmlessly
+            QTest::qWait(step.pauseMs);
+        }
+        // The window has seen the last unplug before the mouse comes back.
+        ASSERT_EQ(Sim("link mouse on"), "ok");
+        ASSERT_TRUE(WaitFor([this] { return !MouseItemShown(); }, 5000));
+        QTest::qWait(300);
+        ASSERT_EQ(Sim("plug mouse cable"), "ok");
+        ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 5000));
+        mouse = dynamic_cast<MousePage*>(MouseDevicePage());
+        ASSERT_NE(mouse, nullptr);
+        ASSERT_TRUE(WaitFor([this] { return mouse->Protocol().Ready(); }, 5000));
+        ASSERT_TRUE(mouse->Channel().IsOpen());
+
+        rate = (rate + 1) % 4;
+        mouse->OnPollingRateClicked(rate);
+        ASSERT_TRUE(mouse->SettleDeviceWork());
+        const bool receiver = mouse->IsReceiverPath();
+        const std::string stored = Sim(receiver ? "read mouse 77 1" : "read mouse 11 1");
+        EXPECT_EQ(std::stoi(stored, nullptr, 16), rate) << (receiver ? "receiver" : "cable");
+        EXPECT_FALSE(mouse->Protocol().OutOfStep());
+        ASSERT_EQ(Sim("unplug mouse cable"), "ok");
+        Sim("unplug mouse receiver");
+        ASSERT_TRUE(WaitFor([this] { return !MouseItemShown(); }, 5000));
+        mouse = nullptr;
     }
 }
 
