@@ -2,6 +2,7 @@
 
 #include "macro/MacroStore.h"
 #include "mouse/FactoryButtonTable.h"
+#include "pages/CLightControlUI.h"
 #include "pages/IProfilePanel.h"
 #include "platform/DebugLog.h"
 #include "profile/DataFolders.h"
@@ -223,6 +224,14 @@ std::array<DWORD, 4> MousePage::GetLightParams() const {
     return info.ToWords();
 }
 
+AudioLightInfo MousePage::GetAudioLightInfo() {
+    return m_profile.GetAudioLightInfo();
+}
+
+void MousePage::SetAudioLightInfo(const AudioLightInfo& info) {
+    m_profile.SetAudioLightInfo(info);
+}
+
 void MousePage::PreviewWave() {
     m_logic->PreviewEffects().FrameWave(m_engine.GetLightParams());
 }
@@ -272,6 +281,7 @@ void MousePage::DeviceStateLost() {
 void MousePage::RefreshPanels() {
     ++m_panelRefreshes;
     LoadLightingConfig();
+    ShowLighting();
     RefreshKeySummary();
     m_performance.Refresh();
 }
@@ -384,6 +394,24 @@ void MousePage::LoadLightingConfig() {
     SetProfilePaths();
     m_profile.LoadLightConfig();
     m_customEffectNames = m_profile.CustomEffectNames(kLightFamilyNumber);
+    if (auto* panel = LightPanel()) {
+        panel->SetDeviceKind(DEVICE_KIND_MOUSE);
+        if (panel->SelectedMode() < 0 || m_effectNames.size() != m_filledModes)
+            panel->FillModes(m_effectNames, m_effectVisible, kMaxLightLevel, kMaxLightLevel);
+        m_filledModes = static_cast<int>(m_effectNames.size());
+    }
+}
+
+CLightControlUI* MousePage::LightPanel() const {
+    return FindPageControlAs<CLightControlUI>(QStringLiteral("LightControlItem"));
+}
+
+void MousePage::ShowLighting() {
+    CLightControlUI* panel = LightPanel();
+    if (!panel)
+        return;
+    panel->ShowLightSettings(GetLightParams());
+    panel->ShowAudioSettings(m_profile.GetAudioLightInfo());
 }
 
 void MousePage::SelectFunctionTab(int value) {

@@ -19,6 +19,8 @@
 
 #include <memory>
 
+class CLightControlUI;
+
 class MousePage : public DevicePage {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
     static constexpr int kDpiStageCount = 7;
     // Page family number of the mouse in the lighting tables.
     static constexpr int kLightFamilyNumber = 1;
+    // Brightness and speed levels of the lighting panel's sliders.
+    static constexpr int kMaxLightLevel = 4;
 
     explicit MousePage(QWidget* parent = nullptr);
     ~MousePage() override; // ends the event readers and the preview first
@@ -116,7 +120,9 @@ public:
 
     // --- Mouse page operations -----------------------------------------------------------------
     virtual void BuildPage();
-    virtual std::array<DWORD, 4> GetLightParams() const;
+    std::array<DWORD, 4> GetLightParams() const override;
+    AudioLightInfo GetAudioLightInfo() override;
+    void SetAudioLightInfo(const AudioLightInfo& info) override;
     virtual void PreviewWave();
     virtual void PreviewSweep();
     virtual void PreviewReactive();
@@ -147,6 +153,7 @@ public:
     void SetLightParams(const std::array<DWORD, 4>& words) override;
     void SelectKeyForEditing(int value) override;
     void DeviceStateLost() override;
+    bool TakesChanges() const override { return m_logic->Protocol().Ready(); }
 
     // How many times the panels were asked to show the profile again.
     int PanelRefreshCount() const { return m_panelRefreshes; }
@@ -194,6 +201,9 @@ private:
         MousePage& m_page;
     };
 
+    CLightControlUI* LightPanel() const;
+    // The profile's lighting and music settings into the lighting panel.
+    void ShowLighting();
     void EnterPictureButton(CSelectPanelUI* panel, CDeviceKeyButtonUI* button);
     void SetPreviewSpot(int n, CDeviceKeyButtonUI* button);
     void AdoptSelectedProfile();
@@ -224,4 +234,5 @@ private:
     QList<bool> m_effectVisible;
     QStringList m_areaNames;
     QStringList m_customEffectNames;
+    int m_filledModes = -1;
 };

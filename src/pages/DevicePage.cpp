@@ -436,6 +436,12 @@ void DevicePage::SetLightParams(const std::array<DWORD, 4>& words) {
     m_engine.SetLightParams(params);
 }
 
+std::array<DWORD, 4> DevicePage::GetLightParams() const {
+    LightInfo info;
+    static_cast<LightSetting&>(info) = m_engine.GetLightParams();
+    return info.ToWords();
+}
+
 void DevicePage::SetPanelColour(BYTE red, BYTE green, BYTE blue) {
     m_panelColour = {red, green, blue};
     if (auto* panel = dynamic_cast<ILightingPanelColour*>(m_lightingPanel.data()))

@@ -199,6 +199,18 @@ public:
     virtual int GetPageNumber() const;
     // The lighting parameter record from its four 32-bit words (LightInfo layout).
     virtual void SetLightParams(const std::array<DWORD, 4>& words);
+    // Whether a settings change may be saved and sent now (the device was read).
+    virtual bool TakesChanges() const { return true; }
+    // Whether the page follows the lighting sync; a change of its own ends that.
+    void SetInLightSync(bool inSync) { m_inLightSync = inSync; }
+    bool InLightSync() const { return m_inLightSync; }
+    // Keyboards: custom colour group n becomes the page's custom colours.
+    virtual void LoadCustomGroup(int group) { (void)group; }
+    // The page's light settings as four words (LightInfo).
+    virtual std::array<DWORD, 4> GetLightParams() const;
+    // The device-driven music mode settings of the page's profile.
+    virtual AudioLightInfo GetAudioLightInfo() { return m_audioLight; }
+    virtual void SetAudioLightInfo(const AudioLightInfo& info) { m_audioLight = info; }
     virtual void SetPanelColour(BYTE red, BYTE green, BYTE blue);
     virtual void GetPanelColour();
     virtual void SelectKeyForEditing(int value);
@@ -301,6 +313,8 @@ protected:
     DeviceWorker m_worker{[this] { m_channel.Shutdown(); }};
 
 private:
+    AudioLightInfo m_audioLight;
+    bool m_inLightSync = false;
     LinkListener m_linkListener;
     WriteFailureListener m_writeFailureListener;
     DeviceCatalogEntry m_catalogRow;

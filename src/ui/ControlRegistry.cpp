@@ -1,6 +1,7 @@
 #include "ui/ControlRegistry.h"
 
 #include "pages/CDeviceKeyButtonUI.h"
+#include "pages/CLightControlUI.h"
 #include "pages/CSelectPanelUI.h"
 #include "pages/DeviceFamily.h"
 #include "pages/DevicePage.h"
@@ -41,6 +42,7 @@ const std::array kControlClasses = {
     ControlClassRow{"CDeviceOptionUI", &CreateControlOf<CDeviceOptionUI>},
     ControlClassRow{"CMpDevicePowerUI", &CreateControlOf<CMpDevicePowerUI>},
     ControlClassRow{"CDeviceProfileUI", &CreateControlOf<CDeviceProfileUI>},
+    ControlClassRow{"CLightControlUI", &CreateControlOf<CLightControlUI>},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/RegisteredMessages.h"
 #include "ui/CDeviceProfileUI.h"
 #include "ui/CMainWnd.h"
+#include "ui/LightingCommands.h"
 #include "ui/ProfileCommands.h"
 
 #include <QRect>
@@ -79,11 +80,35 @@ template <int Page> void OnFunctionTab(W& w, TNotifyUI&, int) {
         panel->SelectFunctionTab(Page);
 }
 
+// Lighting panel of the selected page.
+template <void (*Command)(DevicePage*)> void OnLighting(W& w, TNotifyUI&, int) {
+    Command(w.SelectedPage());
+}
+template <void (*Command)(DevicePage*, int)> void OnLightingAt(W& w, TNotifyUI&, int n) {
+    Command(w.SelectedPage(), n);
+}
+// A direction option that became selected (its partner's deselection says nothing).
+template <int Flag> void OnLightDirection(W& w, TNotifyUI& msg, int) {
+    if (msg.pSender && msg.pSender->IsSelected())
+        LightingCommands::OnDirection(w.SelectedPage(), Flag);
+}
+template <bool TakeColour> void OnAudioRead(W& w, TNotifyUI&, int) {
+    LightingCommands::OnAudioRead(w.SelectedPage(), TakeColour);
+}
+// The option of the colour being edited, when it becomes selected.
+void OnAudioColourChoice(W& w, TNotifyUI& msg, int) {
+    if (msg.pSender && msg.pSender->IsSelected())
+        LightingCommands::OnAudioRead(w.SelectedPage(), false);
+}
+
 constexpr const char* kClick = "click";
 constexpr const char* kReturn = "return";
 constexpr const char* kSelect = "selectchanged";
 constexpr const char* kItemSelect = "itemselect";
 constexpr const char* kWindowSize = "windowsize";
+constexpr const char* kValueChanged = "valuechanged";
+constexpr const char* kKillFocus = "killfocus";
+constexpr const char* kColourChanged = "colorchanged";
 
 constexpr auto N = RouteMatch::Name;
 constexpr auto NC = RouteMatch::NameCaseSensitive;
@@ -109,6 +134,9 @@ const NotifyRoute kNotifyRoutes[] = {
     {kClick, NC, "profile_fun_spread_btn", &OnProfileFold},
     {kClick, NC, "device_select_prev", &OnSelectPrevious},
     {kClick, NC, "device_select_next", &OnSelectNext},
+    {kClick, P, "color_option_", &OnLightingAt<&LightingCommands::OnSwatch>},
+    {kClick, P, "audiocolor_option_", &OnLightingAt<&LightingCommands::OnAudioSwatch>},
+    {kClick, N, "Close_bkColor_btn", &OnLighting<&LightingCommands::OnCloseBackground>},
     // Options and tabs: prefixes first, then exact names.
     {kSelect, N, "synchro_device_select", &NoAction},
     {kSelect, N, "device_select", &OnDeviceSelect},
@@ -121,10 +149,32 @@ const NotifyRoute kNotifyRoutes[] = {
     {kSelect, N, "magic_Op_tab", &OnFunctionTab<7>},
     {kSelect, N, "Virtual7.1_Op_tab", &OnFunctionTab<8>},
     {kSelect, N, "screen_Op_tab", &OnFunctionTab<9>},
+    {kSelect, N, "deng_FXL_check", &OnLightDirection<1>},
+    {kSelect, N, "deng_FXR_check", &OnLightDirection<0>},
+    {kSelect, N, "deng_7color_check", &OnLighting<&LightingCommands::OnMultiColour>},
+    {kSelect, N, "deng_7audiocolor_check", &OnAudioRead<true>},
+    {kSelect, N, "audio_BkColor_check", &OnAudioColourChoice},
+    {kSelect, N, "audio_FgColor_check", &OnAudioColourChoice},
     // Sliders.
+    {kValueChanged, N, "deng_light_slider", &OnLighting<&LightingCommands::OnBrightness>},
+    {kValueChanged, N, "deng_speed_slider", &OnLighting<&LightingCommands::OnSpeed>},
     // Edit boxes: prefixes first.
+    {kKillFocus, N, "deng_edit_R", &OnLighting<&LightingCommands::OnColourEdit>},
+    {kKillFocus, N, "deng_edit_G", &OnLighting<&LightingCommands::OnColourEdit>},
+    {kKillFocus, N, "deng_edit_B", &OnLighting<&LightingCommands::OnColourEdit>},
+    {kKillFocus, N, "deng_audioedit_R", &OnLighting<&LightingCommands::OnAudioEdit>},
+    {kKillFocus, N, "deng_audioedit_G", &OnLighting<&LightingCommands::OnAudioEdit>},
+    {kKillFocus, N, "deng_audioedit_B", &OnLighting<&LightingCommands::OnAudioEdit>},
+    // Palettes.
+    {kColourChanged, N, "deng_Color_Pallet", &OnLighting<&LightingCommands::OnPaletteChanged>},
+    {kColourChanged, N, "deng_audioColor_Pallet", &OnLighting<&LightingCommands::OnAudioPalette>},
     // Lists and combo boxes.
     {kItemSelect, N, "device_profile_combo", &OnProfileChosen},
+    {kItemSelect, N, "light_combo_modeSelect", &OnLighting<&LightingCommands::OnModeSelected>},
+    {kItemSelect, N, "light_combo_ZZCCmodeSelect", &OnLighting<&LightingCommands::OnAlternateMode>},
+    {kItemSelect, N, "light_combo_custommodeSelect",
+     &OnLighting<&LightingCommands::OnCustomGroup>},
+    {kItemSelect, N, "light_combo_audiomodeSelect", &OnAudioRead<true>},
     // Other notifications.
     {kWindowSize, N, "root", &OnRootSize},
 };

@@ -3,6 +3,7 @@
 #include "uikit/QuietScope.h"
 
 #include <QComboBox>
+#include <QListView>
 
 CComboUI::CComboUI(QWidget* parent) : CContainerUI(parent), m_pCombo(new QComboBox(this)) {
     m_pCombo->setCursor(Qt::PointingHandCursor);
@@ -98,6 +99,8 @@ void CComboUI::OnItemsChanged() {
     }
     if (m_iCurSel >= GetCount())
         m_iCurSel = -1;
+    if (GetCount() == 0)
+        m_hiddenRows.clear();
     RefreshTexts();
 }
 
@@ -113,7 +116,21 @@ void CComboUI::RefreshTexts() {
         else
             m_pCombo->addItem(text);
     }
+    if (auto* view = qobject_cast<QListView*>(m_pCombo->view())) {
+        for (int i = 0; i < count; ++i)
+            view->setRowHidden(i, m_hiddenRows.contains(i));
+    }
     m_pCombo->setCurrentIndex(m_iCurSel);
+}
+
+void CComboUI::SetItemShown(int index, bool shown) {
+    if (shown)
+        m_hiddenRows.remove(index);
+    else
+        m_hiddenRows.insert(index);
+    if (auto* view = qobject_cast<QListView*>(m_pCombo->view());
+        view && index >= 0 && index < m_pCombo->count())
+        view->setRowHidden(index, !shown);
 }
 
 void CComboUI::OnActivated(int index) {

@@ -6,6 +6,8 @@
 
 #include "uikit/CListUI.h"
 
+#include <QSet>
+
 class QComboBox;
 
 class CComboUI : public CContainerUI, public IListOwnerUI {
@@ -25,6 +27,9 @@ public:
     CListLabelElementUI* AddString(const QString& text, const QString& userData = {},
                                    bool resourceText = false);
     QComboBox* GetComboBox() const { return m_pCombo; }
+    // A hidden item stays in the list (its index counts) but is not offered.
+    void SetItemShown(int index, bool shown);
+    bool IsItemShown(int index) const { return !m_hiddenRows.contains(index); }
 
     void SetAttribute(const QString& name, const QString& value) override;
     void SetEnabled(bool enabled = true) override;
@@ -43,4 +48,5 @@ private:
     TListInfoUI m_info;
     int m_iCurSel = -1;
     int m_iProgrammatic = 0;
+    QSet<int> m_hiddenRows;
 };
