@@ -162,7 +162,7 @@ BYTE TakeChannel(CEditUI* edit) {
     // Text with digits beyond the range ("99999999999999999999") is too large, not zero.
     if (!ok && !text.isEmpty() && text.front().isDigit())
         value = kChannelMax;
-    if (text != QString::number(value))
+    if (edit->GetText() != QString::number(value))
         edit->SetText(QString::number(value));
     return static_cast<BYTE>(value);
 }

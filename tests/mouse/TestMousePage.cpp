@@ -8,6 +8,7 @@
 #include "pages/CSelectPanelUI.h"
 #include "profile/DataFolders.h"
 #include "sim/Simulator.h"
+#include "support/DebugLines.h"
 #include "support/ProgramControls.h"
 #include "uikit/CDialogBuilder.h"
 #include "uikit/CPaintManagerUI.h"
@@ -53,38 +54,6 @@ const char* const kLayout = R"(
   <Control name="device_tishi_info" />
 </HalvexMouseDevice>
 )";
-
-// Debug lines of the program, from any thread.
-class DebugLines {
-public:
-    DebugLines() {
-        s_self = this;
-        QLoggingCategory::setFilterRules(QStringLiteral("tivrel.debug=true"));
-        previous_ = qInstallMessageHandler(&DebugLines::Handle);
-    }
-    ~DebugLines() {
-        qInstallMessageHandler(previous_);
-        QLoggingCategory::setFilterRules(QStringLiteral("tivrel.debug=false"));
-        s_self = nullptr;
-    }
-    int Count(const QString& text) {
-        const std::lock_guard lock(mutex_);
-        return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
-                                              [&](const QString& l) { return l.contains(text); }));
-    }
-
-private:
-    static void Handle(QtMsgType, const QMessageLogContext&, const QString& message) {
-        if (!s_self)
-            return;
-        const std::lock_guard lock(s_self->mutex_);
-        s_self->lines_.append(message);
-    }
-    static inline DebugLines* s_self = nullptr;
-    QtMessageHandler previous_ = nullptr;
-    std::mutex mutex_;
-    QStringList lines_;
-};
 
 class MousePageTest : public ::testing::Test {
 protected:
