@@ -140,7 +140,7 @@ void CButtonUI::PaintBkColor(QPainter& painter) {
 }
 
 QString CButtonUI::CurrentStatusImage() const {
-    if (!IsEnabled() && !m_sDisabledImage.isEmpty())
+    if (!isEnabled() && !m_sDisabledImage.isEmpty())
         return m_sDisabledImage;
     if (IsPushed() && !m_sPushedImage.isEmpty())
         return m_sPushedImage;

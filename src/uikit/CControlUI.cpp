@@ -451,11 +451,12 @@ bool CControlUI::DrawImage(QPainter& painter, const QString& image, const QStrin
 }
 
 QColor CControlUI::CurrentTextColor() const {
-    if (!IsEnabled() && (m_dwDisabledTextColor & 0xFF000000u))
+    // Disabled as the user sees it: a disabled group dims every control inside it.
+    if (!isEnabled() && (m_dwDisabledTextColor & 0xFF000000u))
         return ToQColor(m_dwDisabledTextColor);
     if (m_dwTextColor & 0xFF000000u)
         return ToQColor(m_dwTextColor);
-    return palette().color(IsEnabled() ? QPalette::Active : QPalette::Disabled,
+    return palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                            QPalette::WindowText);
 }
 

@@ -103,12 +103,17 @@ void COptionUI::SetBindTab(const QString& layoutName, int index) {
 
 void COptionUI::PaintBkColor(QPainter& painter) {
     CButtonUI::PaintBkColor(painter);
-    if (m_bSelected && (m_dwSelectedBkColor & 0xFF000000u))
-        CRenderEngine::DrawColor(painter, rect(), m_dwSelectedBkColor);
+    if (m_bSelected && (m_dwSelectedBkColor & 0xFF000000u)) {
+        // A disabled choice still shows which one it is, faintly.
+        constexpr UIColor kFaint = 0x50000000u;
+        CRenderEngine::DrawColor(painter, rect(),
+                                 isEnabled() ? m_dwSelectedBkColor
+                                             : (m_dwSelectedBkColor & 0x00FFFFFFu) | kFaint);
+    }
 }
 
 QString COptionUI::CurrentStatusImage() const {
-    if (m_bSelected && IsEnabled()) {
+    if (m_bSelected && isEnabled()) {
         if (IsHot() && !m_sSelectedHotImage.isEmpty())
             return m_sSelectedHotImage;
         if (!m_sSelectedImage.isEmpty())
