@@ -1,5 +1,6 @@
 #include "ui/DeviceListController.h"
 
+#include "pages/CLightControlUI.h"
 #include "pages/DevicePage.h"
 #include "platform/DebugLog.h"
 #include "uikit/CDialogBuilder.h"
@@ -596,6 +597,11 @@ void DeviceListController::ShowItem(int index, bool visible, bool select) {
         m_host.showDeviceToolWindows(visibleCount > 0);
     if (m_host.showSyncControls)
         m_host.showSyncControls(visibleCount >= 2);
+    // Lighting sync needs two devices or more.
+    for (DevicePage* page : AllPages()) {
+        if (auto* panel = dynamic_cast<CLightControlUI*>(page->LightingPanel()))
+            panel->SetSyncAllowed(visibleCount >= 2);
+    }
     if (synchroCount < 2) {
         for (int i = 0; i < ItemCount(); ++i) {
             if (CDeviceOptionUI* other = Item(i))

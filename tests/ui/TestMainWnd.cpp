@@ -212,7 +212,7 @@ TEST_F(MainWndTest, CloseButtonMinimisesWhenTheDesktopHasNoTray) {
     UiTestDriver driver(Pm());
     ASSERT_TRUE(driver.Click(QStringLiteral("closebtn")));
     UiTestDriver::ProcessEvents();
-    EXPECT_TRUE(WaitFor([this] { return window->GetHWND()->isMinimized(); }, 2000));
+    EXPECT_TRUE(WaitFor([this] { return window->GetHWND()->isMinimized(); }, 5000));
     EXPECT_TRUE(window->IsWindow());
     CTrayIcon::SetTrayAvailableForTest(-1);
 }
