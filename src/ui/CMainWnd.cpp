@@ -279,15 +279,19 @@ void CMainWnd::RedoLayout() {
     QWidget* hWnd = GetHWND();
     if (!hWnd)
         return;
-    const bool visible = hWnd->isVisible() && !hWnd->isMinimized();
-    if (!visible)
+    const bool shown = hWnd->isVisible();
+    const bool minimised = hWnd->isMinimized();
+    if (!shown || minimised)
         SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
     m_windowDpi = DpiForScreen(ScreenDevicePixels());
     CPaintManagerUI::SetAllDPI(96);
     hWnd->setGeometry(0, 0, kLayoutWidth, kLayoutHeight);
     CPaintManagerUI::SetAllDPI(m_windowDpi);
     CenterWindow();
-    ShowWindow(visible, false);
+    ShowWindow(shown, false);
+    // A minimised window stays minimised: hidden, it could not come back without a tray.
+    if (shown && minimised)
+        SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
 }
 
 void CMainWnd::UpdateNoDeviceNotice() {

@@ -316,6 +316,14 @@ TEST_F(MainWndTest, LayoutFollowsTheScreen) {
         window->RedoLayout();
         EXPECT_EQ(window->GetHWND()->size(), size);
     }
+    // A new layout (a screen change, the start's own) leaves a minimised window
+    // minimised, not hidden: without a tray it could not be brought back.
+    ASSERT_TRUE(WaitFor([this] { return WindowVisible(); }));
+    window->SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(WaitFor([this] { return window->GetHWND()->isMinimized(); }));
+    window->RedoLayout();
+    EXPECT_TRUE(window->GetHWND()->isVisible());
+    EXPECT_TRUE(window->GetHWND()->isMinimized());
 }
 
 TEST(MainWndRouting, NamesSplitIntoPrefixAndIndex) {
