@@ -15,9 +15,9 @@ struct TriggerRow {
 };
 
 constexpr TriggerRow kTriggers[] = {
-    {Trigger::Mode, true},        {Trigger::Brightness, true},   {Trigger::Speed, true},
-    {Trigger::Direction, true},   {Trigger::MultiColour, true},  {Trigger::Swatch, false},
-    {Trigger::Palette, true},     {Trigger::ColourEdit, true},   {Trigger::AlternateMode, false},
+    {Trigger::Mode, true},         {Trigger::Brightness, true},  {Trigger::Speed, true},
+    {Trigger::Direction, true},    {Trigger::MultiColour, true}, {Trigger::Swatch, false},
+    {Trigger::Palette, true},      {Trigger::ColourEdit, true},  {Trigger::AlternateMode, false},
     {Trigger::CustomGroup, false},
 };
 
@@ -57,8 +57,12 @@ void Change(DevicePage* page, Trigger trigger,
         return;
     if (LeavesSync(trigger))
         page->SetInLightSync(false);
-    LightInfo info = LightInfo::FromWords(page->GetLightParams());
+    const LightInfo before = LightInfo::FromWords(page->GetLightParams());
+    LightInfo info = before;
     change(info, *panel);
+    // The same value again (Return, then leaving the box) sends nothing.
+    if (info == before)
+        return;
     page->SetLightParams(info.ToWords());
     Commit(page);
 }
@@ -73,15 +77,18 @@ void TakeColour(LightInfo& info, CLightControlUI& panel, BYTE r, BYTE g, BYTE b)
     panel.SetPanelColour(r, g, b);
 }
 
-void ChangeAudio(DevicePage* page, const std::function<void(AudioLightInfo&, CLightControlUI&)>&
-                                       change) {
+void ChangeAudio(DevicePage* page,
+                 const std::function<void(AudioLightInfo&, CLightControlUI&)>& change) {
     CLightControlUI* panel = PanelOf(page);
     if (!Usable(page, panel))
         return;
-    AudioLightInfo info = page->GetAudioLightInfo();
+    const AudioLightInfo before = page->GetAudioLightInfo();
+    AudioLightInfo info = before;
     change(info, *panel);
-    page->SetAudioLightInfo(info);
-    Commit(page);
+    if (info != before) {
+        page->SetAudioLightInfo(info);
+        Commit(page);
+    }
     panel->ShowAudioSettings(info);
 }
 

@@ -165,6 +165,13 @@ const NotifyRoute kNotifyRoutes[] = {
     {kKillFocus, N, "deng_audioedit_R", &OnLighting<&LightingCommands::OnAudioEdit>},
     {kKillFocus, N, "deng_audioedit_G", &OnLighting<&LightingCommands::OnAudioEdit>},
     {kKillFocus, N, "deng_audioedit_B", &OnLighting<&LightingCommands::OnAudioEdit>},
+    // Return in a colour box commits it as leaving the box does.
+    {kReturn, N, "deng_edit_R", &OnLighting<&LightingCommands::OnColourEdit>},
+    {kReturn, N, "deng_edit_G", &OnLighting<&LightingCommands::OnColourEdit>},
+    {kReturn, N, "deng_edit_B", &OnLighting<&LightingCommands::OnColourEdit>},
+    {kReturn, N, "deng_audioedit_R", &OnLighting<&LightingCommands::OnAudioEdit>},
+    {kReturn, N, "deng_audioedit_G", &OnLighting<&LightingCommands::OnAudioEdit>},
+    {kReturn, N, "deng_audioedit_B", &OnLighting<&LightingCommands::OnAudioEdit>},
     // Palettes.
     {kColourChanged, N, "deng_Color_Pallet", &OnLighting<&LightingCommands::OnPaletteChanged>},
     {kColourChanged, N, "deng_audioColor_Pallet", &OnLighting<&LightingCommands::OnAudioPalette>},
@@ -172,8 +179,7 @@ const NotifyRoute kNotifyRoutes[] = {
     {kItemSelect, N, "device_profile_combo", &OnProfileChosen},
     {kItemSelect, N, "light_combo_modeSelect", &OnLighting<&LightingCommands::OnModeSelected>},
     {kItemSelect, N, "light_combo_ZZCCmodeSelect", &OnLighting<&LightingCommands::OnAlternateMode>},
-    {kItemSelect, N, "light_combo_custommodeSelect",
-     &OnLighting<&LightingCommands::OnCustomGroup>},
+    {kItemSelect, N, "light_combo_custommodeSelect", &OnLighting<&LightingCommands::OnCustomGroup>},
     {kItemSelect, N, "light_combo_audiomodeSelect", &OnAudioRead<true>},
     // Other notifications.
     {kWindowSize, N, "root", &OnRootSize},

@@ -101,6 +101,11 @@ TEST_F(MainWndLighting, ColourEditsAreLimitedAndStopTheCycling) {
     EXPECT_EQ(qobject_cast<CEditUI*>(Find("deng_edit_B"))->GetText(), QStringLiteral("0"));
     EXPECT_EQ(Block()[8], 0);
 
+    // Return commits as leaving the box does.
+    ASSERT_TRUE(ui->ReplaceText(QStringLiteral("deng_edit_R"), QStringLiteral("18")));
+    ASSERT_TRUE(ui->PressReturn(QStringLiteral("deng_edit_R")));
+    EXPECT_EQ(Block()[6], 18);
+
     // A swatch gives its colour.
     ASSERT_TRUE(ui->Click(QStringLiteral("color_option_5")));
     const DWORD swatch = Find("color_option_5")->GetBkColor();
