@@ -178,8 +178,9 @@ QImage Fitted(const QImage& image, QSize size) {
     const QRect crop(
         QPoint((image.width() - part.width()) / 2, (image.height() - part.height()) / 2), part);
     QImage out = image.copy(crop);
+    // The part has size's proportions up to a pixel of rounding: scale to size itself.
     if (out.width() > size.width() || out.height() > size.height())
-        out = out.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        out = out.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return out;
 }
 
