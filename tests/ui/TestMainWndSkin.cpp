@@ -187,11 +187,11 @@ TEST_F(MainWndSkin, ChoicesShowOnTheWindowAndAreStored) {
     CSkinFrame* frame = OpenFrame();
     ASSERT_NE(frame, nullptr);
 
-    ASSERT_TRUE(ClickNth(frame, "skin_image_btn", 2));
+    ASSERT_TRUE(ClickNth(frame, "skin_image_btn", 4));
     EXPECT_EQ(Root()->GetBkColor(), 0u);
-    EXPECT_EQ(Root()->GetBkImage(), QStringLiteral("common/bg_aurora.png"));
+    EXPECT_EQ(Root()->GetBkImage(), QStringLiteral("common/bg_hexgrid.png"));
     EXPECT_EQ(Stored("FLAGS"), QStringLiteral("1"));
-    EXPECT_EQ(Stored("IMAGE"), QStringLiteral("common/bg_aurora.png"));
+    EXPECT_EQ(Stored("IMAGE"), QStringLiteral("common/bg_hexgrid.png"));
 
     ASSERT_TRUE(UiTestDriver(frame->GetPaintManager()).Click(QStringLiteral("skin_color")));
     ASSERT_TRUE(ClickNth(frame, "skin_color_btn", 13));
@@ -211,7 +211,7 @@ TEST_F(MainWndSkin, ChoicesShowOnTheWindowAndAreStored) {
     EXPECT_EQ(Stored("IMAGE"), QStringLiteral("common/background.png"));
     ASSERT_TRUE(ClickNth(frame, "skin_image_btn", 0));
     Restart();
-    EXPECT_EQ(Root()->GetBkImage(), QStringLiteral("common/bg_crimson.png"));
+    EXPECT_EQ(Root()->GetBkImage(), QStringLiteral("common/bg_aurora.png"));
 }
 
 TEST_F(MainWndSkin, OwnPictureShowsAtOnceAndAfterARestart) {
