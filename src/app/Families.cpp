@@ -1,5 +1,7 @@
 #include "app/Families.h"
 
+#include "app/PaletteChooser.h"
+
 #include "headset/HeadsetFamily.h"
 #include "keyboard/KeyboardFamily.h"
 #include "mouse/MouseFamily.h"
@@ -11,4 +13,5 @@ void RegisterFamilies() {
     RegisterDeviceFamily(&KeyboardFamily());
     RegisterDeviceFamily(&MousePadFamily());
     RegisterDeviceFamily(&HeadsetFamily());
+    InstallPaletteChooser();
 }

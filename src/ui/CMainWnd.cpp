@@ -123,6 +123,7 @@ void CMainWnd::StartUp() {
         tivrel::BroadcastRegisteredMessage(m_bus, tivrel::g_uMsgLightControlNotice, 1, 1);
 
     m_language.Apply(m_language.StoredIndex());
+    m_skin.ApplyStored();
 
     m_devices = std::make_unique<DeviceListController>(m_pm, m_catalog, this, GetHWND());
     DeviceListController::Host host;
@@ -416,6 +417,8 @@ void CMainWnd::OnDpiChanged(int dpi, const QRect* rect) {
 void CMainWnd::CloseAuxiliaryWindows() {
     if (m_aboutWnd)
         m_aboutWnd->Close(IDCANCEL);
+    m_palette.Close();
+    m_skin.CloseFrame();
 }
 
 void CMainWnd::OpenTrayMenu() {

@@ -12,6 +12,8 @@
 #include "platform/RegisteredMessages.h"
 #include "ui/DeviceListController.h"
 #include "ui/LanguageController.h"
+#include "ui/MainWndPalette.h"
+#include "ui/MainWndSkin.h"
 #include "ui/SubLayoutFactory.h"
 #include "uikit/CMenuWnd.h"
 #include "uikit/CTrayIcon.h"
@@ -105,6 +107,12 @@ public:
     // "windowdeviceset_" n: the desktop's keyboard (0) or mouse (1) settings.
     void OpenDesktopDeviceSettings(int n);
 
+    // --- Background and colour palette windows ----------------------------------------------
+    MainWndSkin& Skin() { return m_skin; }
+    // The colour palette over the window (one at a time); true with *chosen when accepted.
+    bool ChooseColour(DWORD initial, DWORD* chosen) { return m_palette.Choose(initial, chosen); }
+    MainWndPalette& Palette() { return m_palette; }
+
     int WindowDpi() const { return m_windowDpi; }
     // 144 on screens wider than 1500 and taller than 960 device pixels, else 96.
     static int DpiForScreen(QSize devicePixels);
@@ -158,4 +166,7 @@ private:
     int m_windowDpi = 96;
     QSize m_screenOverride;
     QByteArray m_musicData;
+    // Background and colour palette windows.
+    MainWndSkin m_skin{m_pm};
+    MainWndPalette m_palette{m_pm};
 };

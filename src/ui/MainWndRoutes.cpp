@@ -52,6 +52,9 @@ void OnDeviceSelect(W& w, TNotifyUI& msg, int) {
     w.Devices().OnItemSelected(msg.pSender);
 }
 void NoAction(W&, TNotifyUI&, int) {}
+void OnSkinButton(W& w, TNotifyUI& msg, int) {
+    w.Skin().OpenFrame(msg.pSender);
+}
 
 // Profile commands on the selected page.
 template <void (*Command)(DevicePage*, QWidget*)> void OnProfileCommand(W& w, TNotifyUI&, int) {
@@ -121,6 +124,8 @@ const NotifyRoute kNotifyRoutes[] = {
     {kClick, N, "minbtn", &OnMinimize},
     {kClick, N, "maxbtn", &OnMaximize},
     {kClick, N, "restorebtn", &OnRestore},
+    // Background: the skin frame under the caption button.
+    {kClick, N, "skinbtn", &OnSkinButton},
     {kClick, P, "windowdeviceset_", &OnDeviceSettings},
     {kClick, N, "default_btn", &OnFactoryDefaults},
     {kClick, N, "device_add_btn", &OnProfileCommand<&ProfileCommands::Add>},

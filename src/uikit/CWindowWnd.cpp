@@ -143,6 +143,11 @@ protected:
             m_owner->HandleMessage(WM_SHOWWINDOW, 0, 0);
     }
     void mousePressEvent(QMouseEvent* e) override {
+        // A press outside a pop-up reaches the pop-up, which closes (through WM_CLOSE).
+        if (windowType() == Qt::Popup) {
+            QWidget::mousePressEvent(e);
+            return;
+        }
         // Presses that no control took move the window from its caption area.
         if (e->button() == Qt::LeftButton && InCaption(e->position().toPoint()) && windowHandle())
             windowHandle()->startSystemMove();
@@ -190,8 +195,12 @@ QWidget* CWindowWnd::Create(QWidget* parent, const QString& caption, DWORD style
     if (m_host)
         return m_host;
     Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
-    if (exStyle & WS_EX_TOOLWINDOW)
+    if (exStyle & WS_EX_NOACTIVATE)
+        flags = Qt::Popup | Qt::FramelessWindowHint;
+    else if (exStyle & WS_EX_TOOLWINDOW)
         flags |= Qt::Tool;
+    if (exStyle & WS_EX_TOPMOST)
+        flags |= Qt::WindowStaysOnTopHint;
     m_host = new WindowHost(this, parent, flags);
     m_host->setObjectName(GetWindowClassName());
     m_host->setWindowTitle(caption);

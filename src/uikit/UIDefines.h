@@ -134,6 +134,10 @@ inline constexpr DWORD WS_CAPTION = 0x00C00000u;
 inline constexpr DWORD WS_SYSMENU = 0x00080000u;
 inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000u;
 inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080u;
+inline constexpr DWORD WS_EX_TOPMOST = 0x00000008u;
+// A window that never takes the activation from its owner: a pop-up, which
+// closes as soon as the user clicks anywhere outside it.
+inline constexpr DWORD WS_EX_NOACTIVATE = 0x08000000u;
 inline constexpr DWORD UI_WNDSTYLE_FRAME =
     WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 inline constexpr DWORD UI_WNDSTYLE_DIALOG = WS_POPUP | WS_CLIPCHILDREN;

@@ -37,7 +37,7 @@ QSet<QString> LanguageKeys(const QString& path) {
 TEST(DefaultData, EveryFileParses) {
     const QStringList names =
         QDir(QStringLiteral(TIVREL_SOURCE_DIR "/DefaultData")).entryList(QDir::Files);
-    EXPECT_EQ(names.size(), 13);
+    EXPECT_EQ(names.size(), 14);
     for (const QString& name : names)
         EXPECT_FALSE(
             ReadJsonFile(QStringLiteral(TIVREL_SOURCE_DIR "/DefaultData/") + name).isNull())
