@@ -11,10 +11,10 @@
 
 #include "app/Families.h"
 #include "device/CommandProtocol.h"
+#include "device/DeviceCatalog.h"
 #include "device/HidDevice.h"
 #include "dialogs/CMsgWnd.h"
 #include "mouse/MousePage.h"
-#include "device/DeviceCatalog.h"
 #include "profile/DataFolders.h"
 #include "sim/Simulator.h"
 #include "ui/CDeviceProfileUI.h"
@@ -56,17 +56,6 @@ QApplication& App() {
     return app;
 }
 
-class PageControls : public IDialogBuilderCallback {
-public:
-    explicit PageControls(CPaintManagerUI* pm) : m_panels(pm) {}
-    CControlUI* CreateControl(const QString& className) override {
-        return m_panels.CreateControl(className);
-    }
-
-private:
-    SubLayoutFactory m_panels;
-};
-
 // Runs the event loop for ms milliseconds.
 void Pump(int ms) {
     QElapsedTimer clock;
@@ -96,8 +85,8 @@ void MousePageStall(benchmark::State& state) {
     sim.setLogSink([&blockWrites](const std::string& line) {
         // "node request reply": command byte 3, address bytes 5 and 6 of the request.
         const std::string request = line.substr(line.find(' ') + 1);
-        if (request.size() >= 14 && std::stoul(request.substr(6, 2), nullptr, 16) ==
-                                        tivrel::CMD_WRITE_DATA &&
+        if (request.size() >= 14 &&
+            std::stoul(request.substr(6, 2), nullptr, 16) == tivrel::CMD_WRITE_DATA &&
             request.substr(10, 4) == "0000")
             ++blockWrites;
     });
@@ -118,10 +107,10 @@ void MousePageStall(benchmark::State& state) {
     window.resize(1000, 640);
     CPaintManagerUI manager;
     manager.Init(&window);
-    PageControls controls(&manager);
+    SubLayoutFactory controls(&manager);
     CDialogBuilder builder;
-    auto* page = qobject_cast<MousePage*>(builder.Create(
-        QStringLiteral("XML\\DeviceXml\\mousedevice.xml"), {}, &controls, &manager));
+    auto* page = qobject_cast<MousePage*>(
+        builder.Create(QStringLiteral("XML\\DeviceXml\\mousedevice.xml"), {}, &controls, &manager));
     if (!page) {
         state.SkipWithError("the mouse page was not built");
         return;

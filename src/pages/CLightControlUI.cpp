@@ -141,16 +141,6 @@ constexpr const char* kColourEdits[] = {"deng_edit_R", "deng_edit_G", "deng_edit
 constexpr const char* kAudioEdits[] = {"deng_audioedit_R", "deng_audioedit_G", "deng_audioedit_B"};
 constexpr BYTE kChannelMax = 255;
 
-BYTE RedOf(DWORD c) {
-    return static_cast<BYTE>(c >> 16);
-}
-BYTE GreenOf(DWORD c) {
-    return static_cast<BYTE>(c >> 8);
-}
-BYTE BlueOf(DWORD c) {
-    return static_cast<BYTE>(c);
-}
-
 // The edit's number limited to 255; the edit shows what was taken when it differed.
 BYTE TakeChannel(CEditUI* edit) {
     if (!edit)
@@ -179,8 +169,8 @@ const LightKindRules* LightRulesOfKind(DeviceKind kind) {
 
 const LightModeRule& LightRuleOfMode(const LightKindRules& rules, int mode) {
     for (const LightModeRule& row : rules.rows) {
-        if (row.modes.empty() || std::find(row.modes.begin(), row.modes.end(), mode) !=
-                                     row.modes.end())
+        if (row.modes.empty() ||
+            std::find(row.modes.begin(), row.modes.end(), mode) != row.modes.end())
             return row;
     }
     static const LightModeRule kEffectOnly{};
@@ -360,7 +350,8 @@ void CLightControlUI::SetColourEditText(int channel, const QString& text) {
 }
 
 std::array<BYTE, 3> CLightControlUI::TakeColourEdits() {
-    return {TakeChannel(Find<CEditUI>(kColourEdits[0])), TakeChannel(Find<CEditUI>(kColourEdits[1])),
+    return {TakeChannel(Find<CEditUI>(kColourEdits[0])),
+            TakeChannel(Find<CEditUI>(kColourEdits[1])),
             TakeChannel(Find<CEditUI>(kColourEdits[2]))};
 }
 

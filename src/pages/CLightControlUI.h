@@ -130,6 +130,9 @@ public:
     static DWORD ColourOf(BYTE red, BYTE green, BYTE blue) {
         return kOpaque | DWORD{red} << 16 | DWORD{green} << 8 | blue;
     }
+    static BYTE RedOf(DWORD colour) { return static_cast<BYTE>(colour >> 16); }
+    static BYTE GreenOf(DWORD colour) { return static_cast<BYTE>(colour >> 8); }
+    static BYTE BlueOf(DWORD colour) { return static_cast<BYTE>(colour); }
 
 private:
     template <class T> T* Find(const char* name) const;

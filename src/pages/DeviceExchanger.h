@@ -26,7 +26,6 @@ public:
         m_poster = poster;
     }
     bool Deferred() const { return m_worker != nullptr; }
-    DeviceWorker* Worker() const { return m_worker; }
 
     // A non-empty key lets a newer exchange replace one still waiting; settleMs as
     // DeviceWorker::Post. Results of exchanges that finish after this object is gone

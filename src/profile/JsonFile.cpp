@@ -4,6 +4,7 @@
 #include "profile/AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cmath>
@@ -39,6 +40,15 @@ Json::Value JsonFromBytes(const QByteArray& bytes) {
 }
 
 Json::Value ReadJsonFile(const QString& path) {
+    // A pipe or device node in a file's place would hold the caller up, a huge file
+    // would be read whole: neither is a file of ours.
+    if (const QFileInfo info(path);
+        info.exists() && (!info.isFile() || info.size() > kMaxJsonFileBytes)) {
+        TIVREL_DEBUG(QStringLiteral("readjsonFile: not a plain file of at most %1 bytes: %2")
+                         .arg(kMaxJsonFileBytes)
+                         .arg(path));
+        return Json::Value();
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         TIVREL_DEBUG(QStringLiteral("readjsonFile 错误吗：：%1\n").arg(errno));

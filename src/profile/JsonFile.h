@@ -9,7 +9,11 @@
 
 #include <cstdint>
 
-// The whole file parsed; null for a missing, empty, unreadable or unparsable file.
+// Largest JSON file read; the biggest of ours (a keyboard profile) is under 200 KiB.
+inline constexpr qint64 kMaxJsonFileBytes = 16 * 1024 * 1024;
+
+// The whole file parsed; null for a missing, empty, unreadable or unparsable file,
+// and for a path that is not a plain file of at most kMaxJsonFileBytes.
 Json::Value ReadJsonFile(const QString& path);
 
 // Indented JSON and a line end, replacing the file whole (see AtomicFile.h).

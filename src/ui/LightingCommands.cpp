@@ -21,16 +21,6 @@ constexpr TriggerRow kTriggers[] = {
     {Trigger::CustomGroup, false},
 };
 
-BYTE RedOf(DWORD c) {
-    return static_cast<BYTE>(c >> 16);
-}
-BYTE GreenOf(DWORD c) {
-    return static_cast<BYTE>(c >> 8);
-}
-BYTE BlueOf(DWORD c) {
-    return static_cast<BYTE>(c);
-}
-
 // Whether the page may take a change now; otherwise the panel shows its settings again.
 bool Usable(DevicePage* page, CLightControlUI* panel) {
     if (!page || !panel)
@@ -156,14 +146,16 @@ void OnMultiColour(DevicePage* page) {
 void OnSwatch(DevicePage* page, int n) {
     Change(page, Trigger::Swatch, [n](LightInfo& info, CLightControlUI& panel) {
         const DWORD c = panel.SwatchColour(n);
-        TakeColour(info, panel, RedOf(c), GreenOf(c), BlueOf(c));
+        TakeColour(info, panel, CLightControlUI::RedOf(c), CLightControlUI::GreenOf(c),
+                   CLightControlUI::BlueOf(c));
     });
 }
 
 void OnPaletteChanged(DevicePage* page) {
     Change(page, Trigger::Palette, [](LightInfo& info, CLightControlUI& panel) {
         const DWORD c = panel.PaletteColour();
-        TakeColour(info, panel, RedOf(c), GreenOf(c), BlueOf(c));
+        TakeColour(info, panel, CLightControlUI::RedOf(c), CLightControlUI::GreenOf(c),
+                   CLightControlUI::BlueOf(c));
     });
 }
 
@@ -197,7 +189,8 @@ void OnAudioRead(DevicePage* page, bool takeColour) {
 void OnAudioPalette(DevicePage* page) {
     ChangeAudio(page, [](AudioLightInfo& info, CLightControlUI& panel) {
         const DWORD c = panel.AudioPaletteColour();
-        SetEditedAudioColour(info, RedOf(c), GreenOf(c), BlueOf(c));
+        SetEditedAudioColour(info, CLightControlUI::RedOf(c), CLightControlUI::GreenOf(c),
+                             CLightControlUI::BlueOf(c));
     });
 }
 
@@ -211,7 +204,8 @@ void OnAudioEdit(DevicePage* page) {
 void OnAudioSwatch(DevicePage* page, int n) {
     ChangeAudio(page, [n](AudioLightInfo& info, CLightControlUI& panel) {
         const DWORD c = panel.AudioSwatchColour(n);
-        SetEditedAudioColour(info, RedOf(c), GreenOf(c), BlueOf(c));
+        SetEditedAudioColour(info, CLightControlUI::RedOf(c), CLightControlUI::GreenOf(c),
+                             CLightControlUI::BlueOf(c));
     });
 }
 

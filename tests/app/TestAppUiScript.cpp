@@ -148,6 +148,37 @@ TEST_F(AppUiScript, DpiSliderDragReachesProfileFileAndMouse) {
     EXPECT_EQ(FileStageDpi(profiles.first(), 2), 1800);
 }
 
+// The lighting panel in the built program: the static effect with brightness 2 and
+// a typed green over 255 reach the mouse's performance block and the profile file.
+TEST_F(AppUiScript, LightingChangesReachTheMouse) {
+    StartDevsim();
+    ASSERT_EQ(RunScript(QStringLiteral("select deng_Op_tab\n"
+                                       "waitfor light_combo_modeSelect\n"
+                                       "pick light_combo_modeSelect 3\n"
+                                       "drag deng_light_slider 2\n"
+                                       "type deng_edit_G 300\n"
+                                       "key deng_edit_G Tab\n"
+                                       "wait 300\n"
+                                       "quit\n"),
+                        {}),
+              0)
+        << Errors();
+    EXPECT_TRUE(EndedOrderly()) << Errors();
+    const std::string hex = Devsim("read mouse 0 9");
+    ASSERT_EQ(hex.size(), 18u) << hex;
+    const auto byte = [&hex](std::size_t i) {
+        return std::stoul(hex.substr(2 * i, 2), nullptr, 16);
+    };
+    EXPECT_EQ(byte(1), 0x04u); // static
+    EXPECT_EQ(byte(2), 2u);    // brightness
+    EXPECT_EQ(byte(7), 0xFFu); // green, limited to 255
+    const QStringList profiles = MouseProfiles();
+    ASSERT_EQ(profiles.size(), 1);
+    const Json::Value light = ReadJsonFile(profiles.first())["Device"][0]["LightInfo"];
+    EXPECT_EQ(light["SelectItem"].asInt(), 3);
+    EXPECT_EQ(light["Green"].asInt(), 255);
+}
+
 TEST_F(AppUiScript, TypedTextLeavesTheBoxWithTab) {
     ASSERT_EQ(RunScript(QStringLiteral("select system_Op_tab\n"
                                        "waitfor DPI_edit_3\n"

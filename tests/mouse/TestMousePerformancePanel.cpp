@@ -42,17 +42,6 @@ constexpr BYTE kWriteData = 0x06;
 constexpr std::size_t kStageBytes = 14; // stage i at 14 + 9 i
 constexpr std::size_t kStageSize = 9;
 
-class PageControls : public IDialogBuilderCallback {
-public:
-    explicit PageControls(CPaintManagerUI* pm) : m_panels(pm) {}
-    CControlUI* CreateControl(const QString& className) override {
-        return m_panels.CreateControl(className);
-    }
-
-private:
-    SubLayoutFactory m_panels;
-};
-
 // The main window's routing of the page's notifications: the mouse family's rows.
 class Router : public INotifyUI {
 public:
@@ -96,7 +85,7 @@ protected:
         window.resize(788, 560);
         manager.Init(&window);
         manager.AddNotifier(&router);
-        PageControls controls(&manager);
+        SubLayoutFactory controls(&manager);
         CDialogBuilder builder;
         CControlUI* root = builder.Create(QStringLiteral("XML\\DeviceXml\\mousedevice.xml"), {},
                                           &controls, &manager);

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString WriteText(const QTemporaryDir& dir, const QString& name, const QByteArray& text) {
@@ -38,6 +40,18 @@ TEST(JsonFileRead, BrokenFilesReadAsNull) {
     EXPECT_TRUE(ReadJsonFile(dir.filePath(QStringLiteral("missing.json"))).isNull());
     // A folder cannot be read as a file.
     EXPECT_TRUE(ReadJsonFile(dir.path()).isNull());
+}
+
+// A pipe in a file's place (nobody writes to it) reads as null at once instead of
+// holding the caller up; so does a link to it.
+TEST(JsonFileRead, APipeInAFilesPlaceIsNotOpened) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("profile.Json"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_TRUE(ReadJsonFile(fifo).isNull());
+    const QString link = dir.filePath(QStringLiteral("link.Json"));
+    ASSERT_TRUE(QFile::link(fifo, link));
+    EXPECT_TRUE(ReadJsonFile(link).isNull());
 }
 
 TEST(JsonFileRead, AcceptsByteOrderMarkAndUtf8) {

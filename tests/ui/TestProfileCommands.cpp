@@ -39,18 +39,6 @@ namespace {
 
 const QString kSkinDir = QStringLiteral(TIVREL_SOURCE_DIR "/skin/");
 
-// The mouse page's classes; panels named by class come from their layout files.
-class PageControls : public IDialogBuilderCallback {
-public:
-    explicit PageControls(CPaintManagerUI* manager) : m_panels(manager) {}
-    CControlUI* CreateControl(const QString& className) override {
-        return m_panels.CreateControl(className);
-    }
-
-private:
-    SubLayoutFactory m_panels;
-};
-
 const char* const kLayout = R"(
 <HalvexMouseDevice name="mouse_page">
   <DeviceProfileUI />
@@ -126,7 +114,7 @@ protected:
 
         window.resize(800, 600);
         manager.Init(&window);
-        PageControls controls(&manager);
+        SubLayoutFactory controls(&manager);
         CDialogBuilder builder;
         CControlUI* root =
             builder.CreateFromString(QString::fromUtf8(kLayout), &controls, &manager);
