@@ -2,11 +2,14 @@
 
 #include "macro/MacroStore.h"
 #include "mouse/FactoryButtonTable.h"
+#include "pages/CKeySetControlUI.h"
 #include "pages/CLightControlUI.h"
+#include "pages/CMacroControlUI.h"
 #include "pages/IProfilePanel.h"
 #include "platform/DebugLog.h"
 #include "profile/DataFolders.h"
 #include "profile/DefaultLightTable.h"
+#include "profile/MacroBindings.h"
 #include "profile/ProfileListFile.h"
 #include "uikit/CEditUI.h"
 #include "uikit/CLabelUI.h"
@@ -394,12 +397,26 @@ void MousePage::LoadLightingConfig() {
     SetProfilePaths();
     m_profile.LoadLightConfig();
     m_customEffectNames = m_profile.CustomEffectNames(kLightFamilyNumber);
+    SetUpEditors();
     if (auto* panel = LightPanel()) {
         panel->SetDeviceKind(DEVICE_KIND_MOUSE);
         if (panel->SelectedMode() < 0 || m_effectNames.size() != m_filledModes)
             panel->FillModes(m_effectNames, m_effectVisible, kMaxLightLevel, kMaxLightLevel);
         m_filledModes = static_cast<int>(m_effectNames.size());
     }
+}
+
+void MousePage::SetUpEditors() {
+    if (m_editorsSetUp || DeviceFolderName().isEmpty())
+        return;
+    m_editorsSetUp = true;
+    if (CKeySetControlUI* keys = KeyPanel()) {
+        keys->FindControls();
+        keys->SetDeviceKind(DEVICE_KIND_MOUSE);
+        keys->FillMacroList(m_macroNames);
+    }
+    if (CMacroControlUI* macros = MacroPanel())
+        macros->SetFolder(DeviceFolder());
 }
 
 CLightControlUI* MousePage::LightPanel() const {
@@ -454,6 +471,50 @@ void MousePage::SelectKeyForEditing(int value) {
 }
 
 // --- Key list access --------------------------------------------------------------------------
+
+int MousePage::ApplyKeyAssignment(const KeyAssignment& record) {
+    std::vector<KeyListEntry> keyList = KeyListCopy();
+    const int k = SelectedButton();
+    if (k < 0 || static_cast<std::size_t>(k) >= keyList.size())
+        return 0;
+    keyList[static_cast<std::size_t>(k)].current = record;
+    StoreKeyList(keyList);
+    RefreshKeyDisplay();
+    // The key table names macros by their place in the macro image, which changes with
+    // any key's macro: while keys use macros, the image goes first, in the same exchange.
+    if (!ListUsedMacros().isEmpty())
+        return WriteMacrosAndKeyTable();
+    WriteKeyTable(keyList);
+    return 0;
+}
+
+void MousePage::RefreshKeyDisplay() {
+    RepaintKeyMarks();
+    RefreshKeySummary();
+}
+
+bool MousePage::DropMacroBindings(int index) {
+    PrepareFolders();
+    ProfileListFile list(DeviceFolder(), DefaultDataFile());
+    QStringList others;
+    for (int i = 0; i < list.Entries().size(); ++i) {
+        const QString path = list.ProfilePath(i);
+        if (!path.isEmpty() && path != GetProfilePath())
+            others.append(path);
+    }
+    DropMacroBindingInFiles(m_profile, others, index);
+    std::vector<KeyListEntry> keyList = KeyListCopy();
+    if (!DropMacroBinding(keyList, index))
+        return false;
+    StoreKeyList(keyList);
+    return true;
+}
+
+void MousePage::MacroListChanged() {
+    if (!DeviceFolderName().isEmpty())
+        m_macroNames = MacroStore(DeviceFolder()).Names();
+    RefreshKeySummary();
+}
 
 bool MousePage::SetSelectedKeyEntry(const KeyListEntry& entry) {
     std::vector<KeyListEntry> keyList = Protocol().KeyList();

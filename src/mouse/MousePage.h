@@ -152,6 +152,11 @@ public:
     void SetPageNumber(int number) override;
     void SetLightParams(const std::array<DWORD, 4>& words) override;
     void SelectKeyForEditing(int value) override;
+    std::vector<KeyListEntry> KeyEntries() const override { return KeyListCopy(); }
+    int ApplyKeyAssignment(const KeyAssignment& record) override;
+    void RefreshKeyDisplay() override;
+    bool DropMacroBindings(int index) override;
+    void MacroListChanged() override;
     void DeviceStateLost() override;
     bool TakesChanges() const override { return m_logic->Protocol().Ready(); }
 
@@ -202,6 +207,8 @@ private:
     };
 
     CLightControlUI* LightPanel() const;
+    // The key panel and the macro editor learn the device's kind and macros once.
+    void SetUpEditors();
     // The profile's lighting and music settings into the lighting panel.
     void ShowLighting();
     void EnterPictureButton(CSelectPanelUI* panel, CDeviceKeyButtonUI* button);
@@ -235,4 +242,5 @@ private:
     QStringList m_areaNames;
     QStringList m_customEffectNames;
     int m_filledModes = -1;
+    bool m_editorsSetUp = false;
 };

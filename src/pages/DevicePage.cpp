@@ -1,5 +1,7 @@
 #include "pages/DevicePage.h"
 
+#include "pages/CKeySetControlUI.h"
+#include "pages/CMacroControlUI.h"
 #include "platform/DebugLog.h"
 #include "profile/DataFolders.h"
 #include "uikit/CTabLayoutUI.h"
@@ -407,6 +409,14 @@ void DevicePage::SelectFunctionTab(int value) {
     const int keyValue = value == kKeyPageValue ? 7 : value;
     functions->SelectItem(0);
     keyFunctions->SelectItem(KeyFunctionTabOf(keyValue));
+}
+
+CKeySetControlUI* DevicePage::KeyPanel() const {
+    return FindPageControlAs<CKeySetControlUI>(QStringLiteral("KeySetControlItem"));
+}
+
+CMacroControlUI* DevicePage::MacroPanel() const {
+    return FindPageControlAs<CMacroControlUI>(QStringLiteral("MacroControlItem"));
 }
 
 int DevicePage::GetFunctionTab() const {

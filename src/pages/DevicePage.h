@@ -31,6 +31,9 @@
 #include <mutex>
 #include <vector>
 
+class CKeySetControlUI;
+class CMacroControlUI;
+
 // What the page asks of its power item (the device list's battery display).
 class IDevicePowerDisplay {
 public:
@@ -246,6 +249,32 @@ public:
 
     int KeyForEditing() const { return m_keyForEditing; }
     int SecondKeyForEditing() const { return m_secondKeyForEditing; }
+
+    // --- Key assignment and macros (mice and keyboards) ------------------------------------
+    // The key list, one entry per key (current and factory function); empty for a page
+    // without assignable keys.
+    virtual std::vector<KeyListEntry> KeyEntries() const { return {}; }
+    // The key picked for editing does record from now on: kept in the key list and the
+    // profile (saved by the commit) and sent to the device at once, the macros the keys
+    // use first. The macro result (> 0: the macros do not fit, nothing was sent).
+    virtual int ApplyKeyAssignment(const KeyAssignment& record) {
+        (void)record;
+        return 0;
+    }
+    // The key marks and the key summary, after the key list changed.
+    virtual void RefreshKeyDisplay() {}
+    // Macro index left the device's macro list: every profile's bindings follow it
+    // (bindings to it get the factory function back). Whether the current key list
+    // changed.
+    virtual bool DropMacroBindings(int index) {
+        (void)index;
+        return false;
+    }
+    // The macro list changed (added, renamed, removed, imported).
+    virtual void MacroListChanged() {}
+    // The page's key assignment panel and macro editor, when its layout has them.
+    CKeySetControlUI* KeyPanel() const;
+    CMacroControlUI* MacroPanel() const;
     std::array<BYTE, 3> PanelColourValues() const { return m_panelColour; }
 
     // --- Device work ------------------------------------------------------------------

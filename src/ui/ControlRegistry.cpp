@@ -1,7 +1,9 @@
 #include "ui/ControlRegistry.h"
 
 #include "pages/CDeviceKeyButtonUI.h"
+#include "pages/CKeySetControlUI.h"
 #include "pages/CLightControlUI.h"
+#include "pages/CMacroControlUI.h"
 #include "pages/CSelectPanelUI.h"
 #include "pages/DeviceFamily.h"
 #include "pages/DevicePage.h"
@@ -43,6 +45,8 @@ const std::array kControlClasses = {
     ControlClassRow{"CMpDevicePowerUI", &CreateControlOf<CMpDevicePowerUI>},
     ControlClassRow{"CDeviceProfileUI", &CreateControlOf<CDeviceProfileUI>},
     ControlClassRow{"CLightControlUI", &CreateControlOf<CLightControlUI>},
+    ControlClassRow{"CKeySetControlUI", &CreateControlOf<CKeySetControlUI>},
+    ControlClassRow{"CMacroControlUI", &CreateControlOf<CMacroControlUI>},
 };
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "platform/RegisteredMessages.h"
 #include "ui/CDeviceProfileUI.h"
 #include "ui/CMainWnd.h"
+#include "ui/KeyCommands.h"
 #include "ui/LightingCommands.h"
+#include "ui/MacroCommands.h"
 #include "ui/ProfileCommands.h"
 
 #include <QRect>
@@ -104,6 +106,40 @@ void OnAudioColourChoice(W& w, TNotifyUI& msg, int) {
         LightingCommands::OnAudioRead(w.SelectedPage(), false);
 }
 
+// Key assignment panel of the selected page.
+void OnPickKey(W& w, TNotifyUI&, int n) {
+    KeyCommands::PickKey(w.SelectedPage(), n, w.GetHWND());
+}
+template <void (*Command)(DevicePage*, QWidget*)> void OnKeyCommand(W& w, TNotifyUI&, int) {
+    Command(w.SelectedPage(), w.GetHWND());
+}
+void OnKeyCancel(W& w, TNotifyUI&, int) {
+    KeyCommands::Cancel(w.SelectedPage());
+}
+// A modifier option that became selected (its peers' deselection says nothing).
+void OnModifierOption(W& w, TNotifyUI& msg, int) {
+    if (msg.pSender && msg.pSender->IsSelected())
+        KeyCommands::Apply(w.SelectedPage(), w.GetHWND());
+}
+void OnRepeatMode(W& w, TNotifyUI&, int) {
+    KeyCommands::RepeatModeChosen(w.SelectedPage());
+    KeyCommands::Apply(w.SelectedPage(), w.GetHWND());
+}
+
+// Macro editor of the selected page.
+template <void (*Command)(DevicePage*, QWidget*)> void OnMacroCommand(W& w, TNotifyUI&, int) {
+    Command(w.SelectedPage(), w.GetHWND());
+}
+void OnMacroSelected(W& w, TNotifyUI&, int) {
+    MacroCommands::SelectMacro(w.SelectedPage());
+}
+void OnMacroActions(W& w, TNotifyUI& msg, int) {
+    MacroCommands::EditActions(w.SelectedPage(), msg.pSender->GetName(), w.GetHWND());
+}
+void OnMacroInsert(W& w, TNotifyUI& msg, int) {
+    MacroCommands::InsertAction(w.SelectedPage(), msg.pSender->GetName(), w.GetHWND());
+}
+
 constexpr const char* kClick = "click";
 constexpr const char* kReturn = "return";
 constexpr const char* kSelect = "selectchanged";
@@ -142,8 +178,31 @@ const NotifyRoute kNotifyRoutes[] = {
     {kClick, P, "color_option_", &OnLightingAt<&LightingCommands::OnSwatch>},
     {kClick, P, "audiocolor_option_", &OnLightingAt<&LightingCommands::OnAudioSwatch>},
     {kClick, N, "Close_bkColor_btn", &OnLighting<&LightingCommands::OnCloseBackground>},
+    {kClick, P, "key_", &OnPickKey},
+    {kClick, N, "key_butt_keysave", &OnKeyCommand<&KeyCommands::Apply>},
+    {kClick, N, "key_butt_keydefalut", &OnKeyCommand<&KeyCommands::Default>},
+    {kClick, N, "key_butt_keycancel", &OnKeyCancel},
+    {kClick, N, "key_butt_prosave", &OnKeyCommand<&KeyCommands::Commit>},
+    {kClick, N, "macro_btn_name_add", &OnMacroCommand<&MacroCommands::Add>},
+    {kClick, N, "macro_btn_name_sub", &OnMacroCommand<&MacroCommands::Delete>},
+    {kClick, N, "macro_btn_name_edit", &OnMacroCommand<&MacroCommands::Rename>},
+    {kClick, N, "macro_btn_save", &OnMacroCommand<&MacroCommands::Save>},
+    {kClick, N, "macro_btn_cancel", &OnMacroSelected},
+    {kClick, N, "macro_btn_export", &OnMacroCommand<&MacroCommands::Export>},
+    {kClick, N, "macro_btn_import", &OnMacroCommand<&MacroCommands::Import>},
+    {kClick, N, "macro_btn_up", &OnMacroActions},
+    {kClick, N, "macro_btn_down", &OnMacroActions},
+    {kClick, N, "macro_btn_uptop", &OnMacroActions},
+    {kClick, N, "macro_btn_downbottom", &OnMacroActions},
+    {kClick, N, "macro_btn_delete", &OnMacroActions},
+    {kClick, N, "macro_btn_deleteall", &OnMacroActions},
+    {kClick, NC, "macro_inset_moveleftkey_btn", &OnMacroInsert},
+    {kClick, NC, "macro_inset_moverightkey_btn", &OnMacroInsert},
+    {kClick, NC, "macro_inset_moveupkey_btn", &OnMacroInsert},
+    {kClick, NC, "macro_inset_movedownkey_btn", &OnMacroInsert},
     // Options and tabs: prefixes first, then exact names.
     {kSelect, N, "synchro_device_select", &NoAction},
+    {kSelect, P, "key_ComBox_check_", &OnModifierOption},
     {kSelect, N, "device_select", &OnDeviceSelect},
     {kSelect, N, "deng_Op_tab", &OnFunctionTab<1>},
     {kSelect, N, "key_Op_tab", &OnFunctionTab<2>},
@@ -170,6 +229,16 @@ const NotifyRoute kNotifyRoutes[] = {
     {kKillFocus, N, "deng_audioedit_R", &OnLighting<&LightingCommands::OnAudioEdit>},
     {kKillFocus, N, "deng_audioedit_G", &OnLighting<&LightingCommands::OnAudioEdit>},
     {kKillFocus, N, "deng_audioedit_B", &OnLighting<&LightingCommands::OnAudioEdit>},
+    {kKillFocus, N, "keyset_mouseswing_num_edit", &OnKeyCommand<&KeyCommands::Apply>},
+    {kKillFocus, N, "keyset_mouseswing_delay_edit", &OnKeyCommand<&KeyCommands::Apply>},
+    {kKillFocus, N, "keyset_mouseswing_speed_edit", &OnKeyCommand<&KeyCommands::Apply>},
+    {kKillFocus, N, "keyset_mousewheel_num_edit", &OnKeyCommand<&KeyCommands::Apply>},
+    {kKillFocus, N, "keyset_mousewheel_delay_edit", &OnKeyCommand<&KeyCommands::Apply>},
+    {kKillFocus, N, "keyset_mousewheel_speed_edit", &OnKeyCommand<&KeyCommands::Apply>},
+    {kKillFocus, N, "keyset_mousefire_interval_edit", &OnKeyCommand<&KeyCommands::Apply>},
+    {kKillFocus, N, "keyset_mousefire_num_edit", &OnKeyCommand<&KeyCommands::Apply>},
+    {kKillFocus, N, "keyset_macro_cycle_edit", &OnKeyCommand<&KeyCommands::Apply>},
+    {kKillFocus, N, "macro_delay", &OnMacroCommand<&MacroCommands::Save>},
     // Return in a colour box commits it as leaving the box does.
     {kReturn, N, "deng_edit_R", &OnLighting<&LightingCommands::OnColourEdit>},
     {kReturn, N, "deng_edit_G", &OnLighting<&LightingCommands::OnColourEdit>},
@@ -186,6 +255,18 @@ const NotifyRoute kNotifyRoutes[] = {
     {kItemSelect, N, "light_combo_ZZCCmodeSelect", &OnLighting<&LightingCommands::OnAlternateMode>},
     {kItemSelect, N, "light_combo_custommodeSelect", &OnLighting<&LightingCommands::OnCustomGroup>},
     {kItemSelect, N, "light_combo_audiomodeSelect", &OnAudioRead<true>},
+    {kItemSelect, N, "keyset_function_combo", &OnKeyCommand<&KeyCommands::CategoryChosen>},
+    {kItemSelect, N, "keyset_macro_over_combo", &OnRepeatMode},
+    {kItemSelect, N, "keyset_mousekey_combo", &OnKeyCommand<&KeyCommands::Apply>},
+    {kItemSelect, N, "keyset_mouseswing_combo", &OnKeyCommand<&KeyCommands::Apply>},
+    {kItemSelect, N, "keyset_mousewheel_combo", &OnKeyCommand<&KeyCommands::Apply>},
+    {kItemSelect, N, "keyset_mousedpi_combo", &OnKeyCommand<&KeyCommands::Apply>},
+    {kItemSelect, N, "keyset_media_combo", &OnKeyCommand<&KeyCommands::Apply>},
+    {kItemSelect, N, "keyset_system_combo", &OnKeyCommand<&KeyCommands::Apply>},
+    {kItemSelect, N, "keyset_macro_combo", &OnKeyCommand<&KeyCommands::Apply>},
+    {kItemSelect, N, "keyset_gunkey_combo", &OnKeyCommand<&KeyCommands::Apply>},
+    {kItemSelect, N, "keyset_combokey_combo", &OnKeyCommand<&KeyCommands::Apply>},
+    {kItemSelect, N, "macro_name_list", &OnMacroSelected},
     // Other notifications.
     {kWindowSize, N, "root", &OnRootSize},
 };

@@ -27,14 +27,11 @@ QString Filter() {
 }
 
 QString ChooseOpenFile(QWidget* parent) {
-    if (Dialogs().open)
-        return Dialogs().open(parent, Filter());
-    return QFileDialog::getOpenFileName(parent, {}, {}, Filter());
+    return OpenFileName(parent, Filter());
 }
 
 QString ChooseSaveFile(QWidget* parent) {
-    QString path = Dialogs().save ? Dialogs().save(parent, Filter())
-                                  : QFileDialog::getSaveFileName(parent, {}, {}, Filter());
+    QString path = SaveFileName(parent, Filter());
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".json");
     return path;
@@ -48,17 +45,6 @@ bool Confirmed(QWidget* parent, const char* key) {
 void Notice(QWidget* parent, const char* key) {
     CDeviceProfileUI::ShowProfileMessage(parent, QString::fromLatin1(key), true,
                                          MSG_BUTTONS_NOTICE);
-}
-
-// The macro write's result: n > 0 macros too large by n events, -1 not written.
-void ShowMacroResult(QWidget* parent, int macros) {
-    if (macros > 0) {
-        QString text = CResourceManager::GetInstance()->GetText(QStringLiteral("message_text_16"));
-        text.replace(QLatin1String("%d"), QString::number(macros));
-        CDeviceProfileUI::ShowProfileMessage(parent, text, false, MSG_BUTTONS_NOTICE);
-    } else if (macros < 0) {
-        Notice(parent, "message_text_7");
-    }
 }
 
 // Macros, then the key table unless the macros did not fit.
@@ -75,6 +61,28 @@ void AdoptSelected(DevicePage* page, const CDeviceProfileUI* panel) {
 
 void SetFileDialogs(FileDialogs dialogs) {
     Dialogs() = std::move(dialogs);
+}
+
+QString OpenFileName(QWidget* parent, const QString& filter) {
+    if (Dialogs().open)
+        return Dialogs().open(parent, filter);
+    return QFileDialog::getOpenFileName(parent, {}, {}, filter);
+}
+
+QString SaveFileName(QWidget* parent, const QString& filter) {
+    if (Dialogs().save)
+        return Dialogs().save(parent, filter);
+    return QFileDialog::getSaveFileName(parent, {}, {}, filter);
+}
+
+void ShowMacroResult(QWidget* parent, int macros) {
+    if (macros > 0) {
+        QString text = CResourceManager::GetInstance()->GetText(QStringLiteral("message_text_16"));
+        text.replace(QLatin1String("%d"), QString::number(macros));
+        CDeviceProfileUI::ShowProfileMessage(parent, text, false, MSG_BUTTONS_NOTICE);
+    } else if (macros < 0) {
+        Notice(parent, "message_text_7");
+    }
 }
 
 CDeviceProfileUI* FindPanel(DevicePage* page) {

@@ -38,6 +38,12 @@ struct FileDialogs {
 };
 // Empty members restore the system file dialogs.
 void SetFileDialogs(FileDialogs dialogs);
+// The chosen path (empty: none), through the dialogs above.
+QString OpenFileName(QWidget* parent, const QString& filter);
+QString SaveFileName(QWidget* parent, const QString& filter);
+// A macro write's result: n > 0 shows "message_text_16" with n (the macros do not fit
+// by n events), -1 "message_text_7" (not written), 0 nothing.
+void ShowMacroResult(QWidget* parent, int macros);
 
 // The page's profile panel, or nullptr.
 CDeviceProfileUI* FindPanel(DevicePage* page);

@@ -107,6 +107,10 @@ const QHash<QString, Setter>& BaseSetters() {
          [](CControlUI* c, const QString& v) { c->SetTextPadding(UIAttr::ParseMargins(v)); }},
         {QStringLiteral("class"),
          [](CControlUI* c, const QString& v) { c->setProperty("skinclass", v); }},
+        {QStringLiteral("style"),
+         [](CControlUI* c, const QString& v) {
+             c->ApplyAttributeList(CResourceManager::GetInstance()->GetStyle(v));
+         }},
         {QStringLiteral("cursor"),
          [](CControlUI* c, const QString& v) { c->setCursor(UIAttr::ParseCursor(v)); }},
     };

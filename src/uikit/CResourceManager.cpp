@@ -18,6 +18,7 @@ void CResourceManager::Release() {
     m_images.clear();
     m_resolvedImages.clear();
     m_styleSheet.clear();
+    m_styles.clear();
     m_texts.clear();
     m_languageFile.clear();
     m_pQuery = nullptr;
@@ -47,6 +48,9 @@ bool CResourceManager::LoadResource(const QString& resFile, const QString& type)
             m_layouts.insert(name, file);
         } else if (node.name == QLatin1String("Image")) {
             m_images.insert(name, file);
+        } else if (node.name == QLatin1String("Style") &&
+                   node.HasAttribute(QStringLiteral("value"))) {
+            m_styles.insert(name, node.Attribute(QStringLiteral("value")));
         } else if (node.name == QLatin1String("Style")) {
             QFile qss(SkinPath(file));
             if (qss.open(QIODevice::ReadOnly)) {

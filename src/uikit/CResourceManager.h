@@ -28,6 +28,9 @@ public:
     QString GetImagePath(const QString& name) const;
     // The skin's style sheets, joined.
     QString GetStyleSheet() const { return m_styleSheet; }
+    // A named attribute list (<Style name="..." value="attr=&quot;x&quot; ..."/>), which a
+    // control's "style" attribute applies; empty when unknown.
+    QString GetStyle(const QString& name) const { return m_styles.value(name); }
 
     void SetLanguage(const QString& name) { m_language = name; }
     QString GetLanguage() const { return m_language; }
@@ -60,6 +63,7 @@ private:
     // the same images many times a second and must not touch the disk each time.
     mutable QHash<QString, QString> m_resolvedImages;
     QString m_styleSheet;
+    QHash<QString, QString> m_styles;
     QString m_language;
     QString m_languageFile;
     QHash<QString, QString> m_texts;
