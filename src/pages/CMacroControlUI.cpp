@@ -117,6 +117,7 @@ CMacroActionRowUI::CMacroActionRowUI(const MacroEvent& event, QWidget* parent)
     SetName(QStringLiteral("macro_action"));
     SetFixedHeight(kHeight);
     SetChildVAlign(Qt::AlignVCenter);
+    SetContextMenuUsed(true);
     m_name->SetResourceText(true);
     m_delay->SetName(QStringLiteral("macro_delay"));
     ApplyStyle(m_delay, kTextStyle);
@@ -131,6 +132,12 @@ CMacroActionRowUI::CMacroActionRowUI(const MacroEvent& event, QWidget* parent)
     Add(m_delay);
     Show();
     m_delay->SetText(QString::number(m_event.ShownDelay()));
+}
+
+void CMacroActionRowUI::contextMenuEvent(QContextMenuEvent* event) {
+    if (IsEnabled() && IsMouseEnabled() && GetOwner())
+        GetOwner()->SelectItem(GetIndex(), false, true);
+    CListContainerElementUI::contextMenuEvent(event);
 }
 
 QString CMacroActionRowUI::NameKeyOf(const MacroEvent& e) {

@@ -47,6 +47,10 @@ public:
     // The language key of an action's name; empty when no table row matches.
     static QString NameKeyOf(const MacroEvent& event);
 
+protected:
+    // The row's menu acts on the row: it becomes the selected one first.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     void Show();
 

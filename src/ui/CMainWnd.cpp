@@ -124,6 +124,7 @@ void CMainWnd::StartUp() {
 
     m_language.Apply(m_language.StoredIndex());
     m_skin.ApplyStored();
+    m_macros.LoadSettings();
 
     m_devices = std::make_unique<DeviceListController>(m_pm, m_catalog, this, GetHWND());
     DeviceListController::Host host;
@@ -429,6 +430,8 @@ void CMainWnd::OpenTrayMenu() {
 }
 
 void CMainWnd::OnMenuCommand(const QString& item) {
+    if (m_macros.OnMenuCommand(item))
+        return;
     if (item == QLatin1String("exit")) {
         CloseAuxiliaryWindows();
         Close(IDOK);

@@ -12,6 +12,7 @@
 #include "platform/RegisteredMessages.h"
 #include "ui/DeviceListController.h"
 #include "ui/LanguageController.h"
+#include "ui/MainWndMacros.h"
 #include "ui/MainWndPalette.h"
 #include "ui/MainWndSkin.h"
 #include "ui/SubLayoutFactory.h"
@@ -107,6 +108,9 @@ public:
     // "windowdeviceset_" n: the desktop's keyboard (0) or mouse (1) settings.
     void OpenDesktopDeviceSettings(int n);
 
+    // Input capture, macro recording and the macro action menu.
+    MainWndMacros& Macros() { return m_macros; }
+
     // --- Background and colour palette windows ----------------------------------------------
     MainWndSkin& Skin() { return m_skin; }
     // The colour palette over the window (one at a time); true with *chosen when accepted.
@@ -169,4 +173,5 @@ private:
     // Background and colour palette windows.
     MainWndSkin m_skin{m_pm};
     MainWndPalette m_palette{m_pm};
+    MainWndMacros m_macros{*this};
 };

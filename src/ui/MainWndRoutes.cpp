@@ -140,6 +140,20 @@ void OnMacroInsert(W& w, TNotifyUI& msg, int) {
     MacroCommands::InsertAction(w.SelectedPage(), msg.pSender->GetName(), w.GetHWND());
 }
 
+// Recording and key capture.
+void OnRecordStart(W& w, TNotifyUI& msg, int) {
+    w.Macros().StartRecording(msg.pSender->GetName());
+}
+void OnRecordStop(W& w, TNotifyUI&, int) {
+    w.Macros().StopRecording();
+}
+template <WPARAM On> void OnKeyCaptureFocus(W& w, TNotifyUI&, int) {
+    w.SendMessage(tivrel::kMsgCaptureHook, On, 0);
+}
+void OnActionMenu(W& w, TNotifyUI&, int) {
+    w.Macros().OpenActionMenu();
+}
+
 constexpr const char* kClick = "click";
 constexpr const char* kReturn = "return";
 constexpr const char* kSelect = "selectchanged";
@@ -147,6 +161,9 @@ constexpr const char* kItemSelect = "itemselect";
 constexpr const char* kWindowSize = "windowsize";
 constexpr const char* kValueChanged = "valuechanged";
 constexpr const char* kKillFocus = "killfocus";
+constexpr const char* kSetFocus = "setfocus";
+constexpr const char* kMenu = "menu";
+constexpr const char* kItemActivate = "itemactivate";
 constexpr const char* kColourChanged = "colorchanged";
 
 constexpr auto N = RouteMatch::Name;
@@ -183,6 +200,8 @@ const NotifyRoute kNotifyRoutes[] = {
     {kClick, N, "key_butt_keydefalut", &OnKeyCommand<&KeyCommands::Default>},
     {kClick, N, "key_butt_keycancel", &OnKeyCancel},
     {kClick, N, "key_butt_prosave", &OnKeyCommand<&KeyCommands::Commit>},
+    {kClick, N, "macro_btn_starredio", &OnRecordStart},
+    {kClick, N, "macro_btn_stopredio", &OnRecordStop},
     {kClick, N, "macro_btn_name_add", &OnMacroCommand<&MacroCommands::Add>},
     {kClick, N, "macro_btn_name_sub", &OnMacroCommand<&MacroCommands::Delete>},
     {kClick, N, "macro_btn_name_edit", &OnMacroCommand<&MacroCommands::Rename>},
@@ -239,6 +258,8 @@ const NotifyRoute kNotifyRoutes[] = {
     {kKillFocus, N, "keyset_mousefire_num_edit", &OnKeyCommand<&KeyCommands::Apply>},
     {kKillFocus, N, "keyset_macro_cycle_edit", &OnKeyCommand<&KeyCommands::Apply>},
     {kKillFocus, N, "macro_delay", &OnMacroCommand<&MacroCommands::Save>},
+    {kKillFocus, N, "keyset_keyboard_text_edit", &OnKeyCaptureFocus<0>},
+    {kSetFocus, N, "keyset_keyboard_text_edit", &OnKeyCaptureFocus<1>},
     // Return in a colour box commits it as leaving the box does.
     {kReturn, N, "deng_edit_R", &OnLighting<&LightingCommands::OnColourEdit>},
     {kReturn, N, "deng_edit_G", &OnLighting<&LightingCommands::OnColourEdit>},
@@ -269,6 +290,8 @@ const NotifyRoute kNotifyRoutes[] = {
     {kItemSelect, N, "macro_name_list", &OnMacroSelected},
     // Other notifications.
     {kWindowSize, N, "root", &OnRootSize},
+    {kMenu, N, "macro_action", &OnActionMenu},
+    {kItemActivate, N, "macro_action", &OnActionMenu},
 };
 
 // --- Message handlers ---------------------------------------------------------------------------
@@ -345,6 +368,21 @@ void OnDpiChanged(W& w, WPARAM wParam, LPARAM lParam) {
     w.OnDpiChanged(static_cast<int>(wParam & 0xFFFF), reinterpret_cast<const QRect*>(lParam));
 }
 
+void OnCaptureHook(W& w, WPARAM wParam, LPARAM) {
+    w.Macros().OnCaptureMessage(wParam);
+}
+void OnSingleKey(W& w, WPARAM, LPARAM lParam) {
+    w.Macros().OnSingleKey(lParam);
+}
+template <UINT Mode> void OnRecordedKey(W& w, WPARAM wParam, LPARAM lParam) {
+    w.Macros().OnKeyMessage(Mode, wParam, lParam);
+}
+template <UINT Mode> void OnRecordedButton(W& w, WPARAM wParam, LPARAM lParam) {
+    if (Mode == CDeviceHook::kRecordAppend)
+        TIVREL_DEBUG(QStringLiteral("WM_HOOK_KEY_MSMACRO"));
+    w.Macros().OnMouseMessage(Mode, wParam, lParam);
+}
+
 constexpr UINT WM_DISPLAYCHANGE = 126;
 
 const MessageRoute kMessageRoutes[] = {
@@ -357,6 +395,24 @@ const MessageRoute kMessageRoutes[] = {
     {WM_MOUSELEAVE, nullptr, false, false, &OnPointerLeave},
     {0, &tivrel::g_uMsgInstallerReport, false, false, &OnInstallerReport},
     {WM_DPICHANGED, nullptr, false, false, &OnDpiChanged},
+    {tivrel::kMsgCaptureHook, nullptr, false, false, &OnCaptureHook},
+    {0, &tivrel::WM_HOOK_KEY_SINGLEKEY_MSG, false, true, &OnSingleKey},
+    {0, &tivrel::WM_HOOK_KEY_HITKEY_MSG, false, true, &OnMessageNoAction},
+    {0, &tivrel::WM_HOOK_KEY_KBMACRO_MSG, false, true, &OnRecordedKey<CDeviceHook::kRecordAppend>},
+    {0, &tivrel::WM_HOOK_KEY_KBMACROPREVIOUS_MSG, false, true,
+     &OnRecordedKey<CDeviceHook::kRecordBefore>},
+    {0, &tivrel::WM_HOOK_KEY_KBMACROLATER_MSG, false, true,
+     &OnRecordedKey<CDeviceHook::kRecordAfter>},
+    {0, &tivrel::WM_HOOK_KEY_KBMACROSINGLE_MSG, false, true,
+     &OnRecordedKey<CDeviceHook::kRecordReplace>},
+    {0, &tivrel::WM_HOOK_KEY_MSMACRO_MSG, false, true,
+     &OnRecordedButton<CDeviceHook::kRecordAppend>},
+    {0, &tivrel::WM_HOOK_KEY_MSMACROPREVIOUS_MSG, false, true,
+     &OnRecordedButton<CDeviceHook::kRecordBefore>},
+    {0, &tivrel::WM_HOOK_KEY_MSMACROLATER_MSG, false, true,
+     &OnRecordedButton<CDeviceHook::kRecordAfter>},
+    {0, &tivrel::WM_HOOK_KEY_MSMACROSINGLE_MSG, false, true,
+     &OnRecordedButton<CDeviceHook::kRecordReplace>},
     // Only while the device-message gate is open:
     {WM_DISPLAYCHANGE, nullptr, true, false, &OnDisplayChange},
     {tivrel::kMsgTrayCallback, nullptr, true, false, &OnTray},
