@@ -6,7 +6,9 @@
 
 #include "uikit/CDeviceHook.h"
 #include "uikit/EvdevKeyTable.h"
+#include "uikit/UiTestDriver.h"
 
+#include <QLineEdit>
 #include <QSet>
 #include <QShortcut>
 #include <QTest>
@@ -196,7 +198,7 @@ TEST_F(DeviceHook, KeysWithoutNativeScanCodeAreFoundByTheirQtKey) {
     EXPECT_TRUE(child->keys.empty());
 }
 
-TEST_F(DeviceHook, KeyFromTheWindowSystemIsReportedOnce) {
+TEST_F(DeviceHook, EventsFromTheWindowSystemAreReportedOnce) {
     ASSERT_EQ(hook.Install(CDeviceHook::kRecordAppend, &target), 1);
     // Through the window's handle: delivered to the window, then to its focus widget.
     QTest::keyClick(window.windowHandle(), Qt::Key_B);
@@ -204,6 +206,23 @@ TEST_F(DeviceHook, KeyFromTheWindowSystemIsReportedOnce) {
     EXPECT_EQ(target.received[0].key.vkCode, 0x42u);
     EXPECT_EQ(WParams(), (std::vector<WPARAM>{0x100, 0x101}));
     EXPECT_TRUE(child->keys.empty());
+
+    // A lock key goes on to the widgets.
+    target.received.clear();
+    QTest::keyClick(window.windowHandle(), Qt::Key_CapsLock);
+    EXPECT_EQ(WParams(), (std::vector<WPARAM>{0x100, 0x101}));
+    EXPECT_EQ(child->keys, std::vector<int>{Qt::Key_CapsLock});
+
+    // A click: the window's event, the widget's copy and its parent's copy are one.
+    target.received.clear();
+    const QPoint at = child->mapTo(&window, QPoint(4, 4));
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(WParams(), (std::vector<WPARAM>{0x201, 0x202}));
+    EXPECT_EQ(child->buttonPresses, std::vector<int>{static_cast<int>(Qt::LeftButton)});
+    // A double click is two presses, as the mouse made them.
+    target.received.clear();
+    QTest::mouseDClick(window.windowHandle(), Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_EQ(WParams(), (std::vector<WPARAM>{0x204, 0x205, 0x204, 0x205}));
 }
 
 TEST_F(DeviceHook, ShortcutsDoNotTakeCapturedKeys) {
@@ -348,6 +367,49 @@ TEST_F(DeviceHook, ACaptureThatEndsOnItsFirstKeyStillSwallowsThatKey) {
     Key(KEY_F, true);
     EXPECT_EQ(child->keys, std::vector<int>{KEY_F});
     EXPECT_EQ(target.received.size(), 1u);
+}
+
+// The keys and clicks of `tivrel --ui-script`: seen by the hook once, as a user's.
+TEST_F(DeviceHook, ScriptedKeysAndButtonsAreSeenOnce) {
+    ASSERT_EQ(hook.Install(CDeviceHook::kRecordAppend, &target), 1);
+    EXPECT_TRUE(UiTestDriver::SendInputKey(child, KEY_KPENTER, true));
+    EXPECT_TRUE(UiTestDriver::SendInputKey(child, KEY_CAPSLOCK, true));
+    ASSERT_EQ(target.received.size(), 2u);
+    EXPECT_EQ(target.received[0].key.vkCode, 0x101u);
+    EXPECT_EQ(target.received[0].key.flags, 1u);
+    EXPECT_EQ(target.received[1].key.vkCode, 0x14u);
+    EXPECT_EQ(child->keys, std::vector<int>{KEY_CAPSLOCK});
+    EXPECT_FALSE(UiTestDriver::SendInputKey(child, 0, true));
+    EXPECT_FALSE(UiTestDriver::SendInputKey(child, 256, true));
+
+    target.received.clear();
+    const QPoint at(20, 30);
+    EXPECT_TRUE(UiTestDriver::SendInputButton(&window, at, Qt::BackButton, true));
+    EXPECT_TRUE(UiTestDriver::SendInputButton(&window, at, Qt::BackButton, false));
+    ASSERT_EQ(target.received.size(), 2u);
+    EXPECT_EQ(target.received[0].wParam, CDeviceHook::kXButtonDown);
+    EXPECT_EQ(target.received[0].pointer.mouseData, CDeviceHook::kXButtonBack << 16);
+    EXPECT_EQ(target.received[0].pointer.x, window.mapToGlobal(at).x());
+    EXPECT_EQ(target.received[0].pointer.y, window.mapToGlobal(at).y());
+    EXPECT_EQ(child->buttonPresses, std::vector<int>{static_cast<int>(Qt::BackButton)});
+}
+
+// Without a capture a scripted key types as the keyboard would, Shift included.
+TEST(UiTestDriverInput, KeysTypeTheirText) {
+    QLineEdit edit;
+    for (const auto& [code, down] : std::initializer_list<std::pair<int, bool>>{
+             {KEY_LEFTSHIFT, true},
+             {KEY_A, true},
+             {KEY_A, false},
+             {KEY_LEFTSHIFT, false},
+             {KEY_A, true},
+             {KEY_A, false},
+             {KEY_KP5, true},
+             {KEY_SPACE, true},
+             {KEY_SLASH, true},
+         })
+        UiTestDriver::SendInputKey(&edit, code, down);
+    EXPECT_EQ(edit.text(), QStringLiteral("Aa5 /"));
 }
 
 TEST(EvdevKeyLookup, QtKeysToLinuxKeys) {
