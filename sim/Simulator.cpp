@@ -4,6 +4,7 @@
 #include "ControlServer.h"
 #include "DeviceIdsList.h"
 #include "EventLoop.h"
+#include "InputNodes.h"
 #include "MouseModel.h"
 #include "SimHost.h"
 #include "StandInModel.h"
@@ -38,6 +39,7 @@ std::string joinLines(const std::vector<std::string>& parts, const char* separat
 struct Simulator::State {
     EventLoop loop;
     SimHost host{loop};
+    InputNodes inputs;
     std::unique_ptr<ControlServer> control;
     std::vector<std::unique_ptr<SimModel>> models;
     std::map<std::pair<std::string, std::string>, SimHost::DeviceId> plugged;
@@ -91,8 +93,15 @@ std::string Simulator::State::execute(const std::string& line) {
             quitHandler();
         return "ok";
     }
+    // The computer's own keyboards and mice are no device model: "plug input mouse".
+    if (verb == "input")
+        return inputs.command(std::vector<std::string>(words.begin() + 1, words.end()));
     if (words.size() < 2)
         return errorReply("unknown command " + verb + " (try help)");
+    if ((verb == "plug" || verb == "unplug") && words[1] == "input") {
+        const std::vector<std::string> args(words.begin() + 2, words.end());
+        return verb == "plug" ? inputs.plug(args) : inputs.unplug(args);
+    }
     SimModel* target = model(words[1]);
     if (!target)
         return errorReply("unknown device " + words[1]);
@@ -209,6 +218,8 @@ std::string Simulator::State::list() {
         }
         entries.push_back(entry);
     }
+    for (auto& entry : inputs.listEntries())
+        entries.push_back(std::move(entry));
     return entries.empty() ? std::string("none") : joinLines(entries, "; ");
 }
 
@@ -220,6 +231,8 @@ std::string Simulator::State::help() {
         for (const auto& line : entry->commandHelp())
             lines.push_back(line);
     }
+    for (const auto& line : InputNodes::commandHelp())
+        lines.push_back(line);
     return joinLines(lines, "; ");
 }
 
@@ -255,7 +268,8 @@ bool Simulator::start(const std::filesystem::path& root, std::string* error) {
         if (!s.host.open(root, error))
             return false;
         s.root = s.host.root();
-        if (!s.writeIdsList(error)) {
+        if (!s.inputs.open(s.root, error) || !s.writeIdsList(error)) {
+            s.inputs.close();
             s.host.close();
             return false;
         }
@@ -265,6 +279,7 @@ bool Simulator::start(const std::filesystem::path& root, std::string* error) {
             return true;
         s.control.reset();
         removeDeviceIdsList(s.root);
+        s.inputs.close();
         s.host.close();
         return false;
     });
@@ -289,6 +304,7 @@ void Simulator::stop() {
         if (s.control)
             s.control->close();
         removeDeviceIdsList(s.root);
+        s.inputs.close();
         s.host.close();
         s.plugged.clear();
     });

@@ -17,6 +17,7 @@ enum class Args {
     NameRest,   // pickdata NAME USERDATA
     Number,     // wait MS
     Rest,       // screenshot PATH
+    Button,     // button NAME down|up
 };
 
 struct Form {
@@ -26,7 +27,7 @@ struct Form {
     const char* what; // the argument's name in messages
 };
 
-constexpr std::array<Form, 14> kForms = {{
+constexpr std::array<Form, 15> kForms = {{
     {"click", Command::Click, Args::Name, "NAME"},
     {"select", Command::Select, Args::Name, "NAME"},
     {"type", Command::Type, Args::NameText, "TEXT"},
@@ -41,6 +42,7 @@ constexpr std::array<Form, 14> kForms = {{
     {"waitfor", Command::WaitFor, Args::Name, "NAME"},
     {"screenshot", Command::Screenshot, Args::Rest, "PATH"},
     {"quit", Command::Quit, Args::None, ""},
+    {"button", Command::Button, Args::Button, "BUTTON"},
 }};
 
 struct KeyName {
@@ -52,6 +54,30 @@ constexpr std::array<KeyName, 3> kKeys = {{
     {"Escape", Key::Escape},
     {"Tab", Key::Tab},
 }};
+
+struct ButtonName {
+    const char* word;
+    MouseButton button;
+};
+constexpr std::array<ButtonName, 5> kButtons = {{
+    {"left", MouseButton::Left},
+    {"right", MouseButton::Right},
+    {"middle", MouseButton::Middle},
+    {"back", MouseButton::Back},
+    {"forward", MouseButton::Forward},
+}};
+
+bool IsDirection(const QString& word) {
+    return word == QLatin1String("down") || word == QLatin1String("up");
+}
+
+bool IsKeyName(const QString& word) {
+    for (const KeyName& k : kKeys) {
+        if (word == QLatin1String(k.word))
+            return true;
+    }
+    return false;
+}
 
 bool IsBlank(QChar c) {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
@@ -76,9 +102,65 @@ bool Fail(QString* error, const QString& why) {
     return false;
 }
 
+// The direction word of `key CODE` and `button`, then nothing more.
+bool ParseDirection(const QString& word, QString rest, Step& step, QString* error) {
+    const QString direction = TakeWord(rest);
+    if (direction.isEmpty())
+        return Fail(error, QStringLiteral("%1: missing down or up").arg(word));
+    if (!IsDirection(direction))
+        return Fail(error, QStringLiteral("%1: \"%2\" is not down or up").arg(word, direction));
+    step.down = direction == QLatin1String("down");
+    const QString extra = rest.trimmed();
+    return extra.isEmpty() || Fail(error, QStringLiteral("%1: unexpected \"%2\"").arg(word, extra));
+}
+
+// key CODE down|up: the second word says down or up, or the first is a number that no
+// Return, Escape or Tab follows (a control may be named by digits).
+bool IsKeyCodeForm(const QString& rest) {
+    QString words = rest;
+    const QString first = TakeWord(words);
+    const QString second = TakeWord(words);
+    bool number = false;
+    first.toInt(&number);
+    return IsDirection(second) || (number && !IsKeyName(second));
+}
+
+bool ParseKeyCode(QString rest, Step& step, QString* error) {
+    step.command = Command::KeyCode;
+    const QString code = TakeWord(rest);
+    bool ok = false;
+    step.number = code.toInt(&ok);
+    if (!ok || step.number < 1 || step.number > kMaxKeyCode)
+        return Fail(error, QStringLiteral("key: CODE \"%1\" is not a key code from 1 to %2")
+                               .arg(code)
+                               .arg(kMaxKeyCode));
+    return ParseDirection(QStringLiteral("key"), rest, step, error);
+}
+
+bool ParseButton(QString rest, Step& step, QString* error) {
+    const QString name = TakeWord(rest);
+    const QString names = QStringLiteral("left, right, middle, back or forward");
+    if (name.isEmpty())
+        return Fail(error, QStringLiteral("button: missing BUTTON (%1)").arg(names));
+    bool known = false;
+    for (const ButtonName& b : kButtons) {
+        if (name == QLatin1String(b.word)) {
+            step.button = b.button;
+            known = true;
+        }
+    }
+    if (!known)
+        return Fail(error, QStringLiteral("button: \"%1\" is not %2").arg(name, names));
+    return ParseDirection(QStringLiteral("button"), rest, step, error);
+}
+
 bool ParseArgs(const Form& form, QString rest, Step& step, QString* error) {
     const QString word = QString::fromLatin1(form.word);
     const QString what = QString::fromLatin1(form.what);
+    if (form.args == Args::NameKey && IsKeyCodeForm(rest))
+        return ParseKeyCode(rest, step, error);
+    if (form.args == Args::Button)
+        return ParseButton(rest, step, error);
     if (form.args == Args::Rest) {
         step.text = rest.trimmed();
         return !step.text.isEmpty() ||

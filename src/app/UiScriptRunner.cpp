@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <tuple>
 
 using tivrel::uiscript::Command;
@@ -38,6 +39,22 @@ Qt::Key QtKey(tivrel::uiscript::Key key) {
         break;
     }
     return Qt::Key_Return;
+}
+
+Qt::MouseButton QtButton(tivrel::uiscript::MouseButton button) {
+    switch (button) {
+    case tivrel::uiscript::MouseButton::Right:
+        return Qt::RightButton;
+    case tivrel::uiscript::MouseButton::Middle:
+        return Qt::MiddleButton;
+    case tivrel::uiscript::MouseButton::Back:
+        return Qt::BackButton;
+    case tivrel::uiscript::MouseButton::Forward:
+        return Qt::ForwardButton;
+    case tivrel::uiscript::MouseButton::Left:
+        break;
+    }
+    return Qt::LeftButton;
 }
 
 QString Quoted(const QString& name) {
@@ -208,6 +225,26 @@ bool UiScriptRunner::Perform(std::size_t index, QString* why) {
             return false;
         }
         UiTestDriver::CloseWindow(top);
+        return true;
+    }
+    case Command::KeyCode: {
+        // Where the keyboard's keys go: the focus widget, else the active window.
+        QWidget* target = QApplication::focusWidget();
+        if (!target)
+            target = QApplication::activeWindow();
+        if (!target)
+            target = m_main.GetHWND();
+        UiTestDriver::SendInputKey(target, step.number, step.down);
+        return true;
+    }
+    case Command::Button: {
+        QWidget* main = m_main.GetHWND();
+        const std::optional<QPoint> at = ButtonPoint();
+        if (!main || !at) {
+            *why = QStringLiteral("the main window has no %1").arg(Quoted(kButtonPlace));
+            return false;
+        }
+        UiTestDriver::SendInputButton(main, *at, QtButton(step.button), step.down);
         return true;
     }
     case Command::Screenshot: {
@@ -381,6 +418,17 @@ std::vector<QWidget*> UiScriptRunner::Windows(bool includeHidden) const {
 QWidget* UiScriptRunner::TopWindow() const {
     const std::vector<QWidget*> windows = Windows(false);
     return windows.empty() ? m_main.GetHWND() : windows.front();
+}
+
+std::optional<QPoint> UiScriptRunner::ButtonPoint() const {
+    QWidget* main = m_main.GetHWND();
+    if (!main)
+        return std::nullopt;
+    for (const CControlUI* c : main->findChildren<CControlUI*>(kButtonPlace)) {
+        if (c->window() == main)
+            return c->mapTo(main, c->rect().center());
+    }
+    return std::nullopt;
 }
 
 UiScriptRunner::Found UiScriptRunner::FindControl(const QString& name) const {

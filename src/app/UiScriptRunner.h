@@ -17,9 +17,11 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CControlUI;
@@ -48,6 +50,10 @@ public:
     static constexpr int kWaitForMs = 5000; // the longest waitfor
     static constexpr int kReadyTimeoutMs = 30000;
     static constexpr int kSettleMs = 5000;
+    // Where `button` presses the mouse: the middle of the thin line under the main
+    // window's caption. No control there takes a click, and it is below the caption
+    // area, so a left press does not start moving the window.
+    static inline const QString kButtonPlace = QStringLiteral("caption_line");
 
     UiScriptRunner(std::vector<tivrel::uiscript::Step> steps, CWindowWnd& mainWindow, Hooks hooks);
     ~UiScriptRunner() override;
@@ -89,6 +95,8 @@ private:
     std::vector<QWidget*> Windows(bool includeHidden) const;
     QWidget* TopWindow() const;
     Found FindControl(const QString& name) const;
+    // The main window's point for `button`, in its coordinates.
+    std::optional<QPoint> ButtonPoint() const;
 
     std::vector<tivrel::uiscript::Step> m_steps;
     std::vector<bool> m_answered;

@@ -9,12 +9,14 @@
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CRichEditUI.h"
 #include "uikit/CSliderUI.h"
+#include "uikit/EvdevKeyTable.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -26,6 +28,8 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QSlider>
+
+#include <algorithm>
 
 CControlUI* UiTestDriver::Find(const QString& name) const {
     if (m_finder)
@@ -381,6 +385,108 @@ void UiTestDriver::CloseWindow(QWidget* window) {
         return;
     QCloseEvent event;
     QApplication::sendEvent(window, &event);
+}
+
+namespace {
+
+// X11 and Wayland give Qt the kernel's key code plus 8 as the native scan code.
+constexpr int kXkbOffset = 8;
+constexpr int kLastKeyCode = 255;
+
+// What SendInputKey and SendInputButton hold down, as a keyboard and a mouse would.
+Qt::KeyboardModifiers g_heldModifiers;
+Qt::MouseButtons g_heldButtons;
+
+Qt::KeyboardModifiers ModifierOf(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Shift:
+        return Qt::ShiftModifier;
+    case Qt::Key_Control:
+        return Qt::ControlModifier;
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+        return Qt::AltModifier;
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return Qt::MetaModifier;
+    default:
+        return Qt::NoModifier;
+    }
+}
+
+QString TextOf(int qtKey, Qt::KeyboardModifiers held) {
+    switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QStringLiteral("\r");
+    case Qt::Key_Tab:
+        return QStringLiteral("\t");
+    case Qt::Key_Escape:
+        return QString(QChar(0x1B));
+    case Qt::Key_Backspace:
+        return QString(QChar(0x08));
+    default:
+        break;
+    }
+    if (qtKey < 0x20 || qtKey > 0x7E ||
+        (held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return QString();
+    const QChar ch(qtKey);
+    return QString(held.testFlag(Qt::ShiftModifier) ? ch : ch.toLower());
+}
+
+// Distinct, growing times, as a mouse's events have.
+quint64 NextTimestamp() {
+    static QElapsedTimer clock;
+    static quint64 last = 0;
+    if (!clock.isValid())
+        clock.start();
+    last = std::max(last + 1, static_cast<quint64>(clock.elapsed()));
+    return last;
+}
+
+} // namespace
+
+bool UiTestDriver::SendInputKey(QWidget* target, int evdevCode, bool down) {
+    if (!target || evdevCode < 1 || evdevCode > kLastKeyCode)
+        return false;
+    const EvdevKeyRow* row = FindEvdevKey(evdevCode);
+    const int qtKey = row && row->qtKey != 0 ? row->qtKey : static_cast<int>(Qt::Key_unknown);
+    // As on X11: the state before the key, so a modifier's own press does not carry it.
+    Qt::KeyboardModifiers modifiers = g_heldModifiers;
+    if (row && row->keypad)
+        modifiers |= Qt::KeypadModifier;
+    const QString text = down ? TextOf(qtKey, g_heldModifiers) : QString();
+    if (const Qt::KeyboardModifiers own = ModifierOf(qtKey); own != Qt::NoModifier) {
+        if (down)
+            g_heldModifiers |= own;
+        else
+            g_heldModifiers &= ~own;
+    }
+    QKeyEvent event(down ? QEvent::KeyPress : QEvent::KeyRelease, qtKey, modifiers,
+                    static_cast<quint32>(evdevCode + kXkbOffset), 0, 0, text);
+    event.setTimestamp(NextTimestamp());
+    QApplication::sendEvent(target, &event);
+    return true;
+}
+
+bool UiTestDriver::SendInputButton(QWidget* window, QPoint pos, Qt::MouseButton button, bool down) {
+    if (!window || button == Qt::NoButton)
+        return false;
+    QWidget* target = window->childAt(pos);
+    if (!target)
+        target = window;
+    if (down)
+        g_heldButtons |= button;
+    else
+        g_heldButtons &= ~Qt::MouseButtons(button);
+    const QPointF local(target->mapFrom(window, pos));
+    const QPointF global(window->mapToGlobal(pos));
+    QMouseEvent event(down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local,
+                      QPointF(pos), global, button, g_heldButtons, g_heldModifiers);
+    event.setTimestamp(NextTimestamp());
+    QApplication::sendEvent(target, &event);
+    return true;
 }
 
 void UiTestDriver::ProcessEvents(int times) {

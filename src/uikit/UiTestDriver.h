@@ -72,6 +72,14 @@ public:
     static bool IsMenuOpen();
     // The window manager's close of a window: a close event, which the window may refuse.
     static void CloseWindow(QWidget* window);
+    // A key of the keyboard by its Linux key code, pressed (down) or released on target
+    // the way X11 and Wayland deliver it: native scan code code + 8, and the Qt key, the
+    // text and the modifiers (Shift, Ctrl, Alt and Meta held by earlier calls) where
+    // known. False for a code outside 1-255.
+    static bool SendInputKey(QWidget* target, int evdevCode, bool down);
+    // A button of the mouse pressed or released at pos (window coordinates) of window,
+    // on the widget there, with its global position.
+    static bool SendInputButton(QWidget* window, QPoint pos, Qt::MouseButton button, bool down);
     // Lets queued events (posted messages, async notifications) run.
     static void ProcessEvents(int times = 3);
 

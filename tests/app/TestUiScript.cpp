@@ -128,4 +128,74 @@ TEST(UiScriptParse, ScriptSkipsBlankAndCommentLinesAndStopsAtTheFirstBadOne) {
     EXPECT_TRUE(empty.steps.empty());
 }
 
+// The keyboard's and mouse's own lines, and the older `key NAME KEY` beside them.
+TEST(UiScriptParse, KeyboardAndMouseLines) {
+    using tivrel::uiscript::MouseButton;
+    const struct {
+        const char* line;
+        Command command;
+        int number;
+        MouseButton button;
+        bool down;
+        const char* name; // key NAME KEY: the control
+    } cases[] = {
+        {"key 30 down", Command::KeyCode, 30, MouseButton::Left, true, ""},
+        {"  key\t1 up ", Command::KeyCode, 1, MouseButton::Left, false, ""},
+        {"key 255 down", Command::KeyCode, 255, MouseButton::Left, true, ""},
+        // A control named by digits keeps the older form.
+        {"key 30 Return", Command::Key, 0, MouseButton::Left, false, "30"},
+        {"key down Escape", Command::Key, 0, MouseButton::Left, false, "down"},
+        {"button left down", Command::Button, 0, MouseButton::Left, true, ""},
+        {"button right up", Command::Button, 0, MouseButton::Right, false, ""},
+        {"button middle down", Command::Button, 0, MouseButton::Middle, true, ""},
+        {"button back up", Command::Button, 0, MouseButton::Back, false, ""},
+        {"button forward down", Command::Button, 0, MouseButton::Forward, true, ""},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const std::optional<Step> step = ParseLine(QString::fromUtf8(c.line), 3, &error);
+        ASSERT_TRUE(step.has_value()) << c.line << ": " << error.toStdString();
+        EXPECT_EQ(step->command, c.command) << c.line;
+        EXPECT_EQ(step->name, QString::fromUtf8(c.name)) << c.line;
+        if (c.command == Command::KeyCode) {
+            EXPECT_EQ(step->number, c.number) << c.line;
+        }
+        if (c.command == Command::Button) {
+            EXPECT_EQ(step->button, c.button) << c.line;
+        }
+        if (c.command != Command::Key) {
+            EXPECT_EQ(step->down, c.down) << c.line;
+        }
+    }
+
+    const struct {
+        const char* line;
+        const char* why;
+    } bad[] = {
+        {"key 0 down", "key: CODE \"0\" is not a key code from 1 to 255"},
+        {"key 256 up", "key: CODE \"256\" is not a key code from 1 to 255"},
+        {"key -3 up", "key: CODE \"-3\" is not a key code from 1 to 255"},
+        {"key DPI_edit_0 down", "key: CODE \"DPI_edit_0\" is not a key code"},
+        {"key 30", "key: missing down or up"},
+        {"key 30 sideways", "key: \"sideways\" is not down or up"},
+        {"key 30 down now", "key: unexpected \"now\""},
+        {"button", "button: missing BUTTON (left, right, middle, back or forward)"},
+        {"button Left down", "button: \"Left\" is not left, right, middle, back or forward"},
+        {"button left", "button: missing down or up"},
+        {"button left click", "button: \"click\" is not down or up"},
+        {"button left up twice", "button: unexpected \"twice\""},
+    };
+    for (const auto& c : bad) {
+        QString error;
+        EXPECT_FALSE(ParseLine(QString::fromUtf8(c.line), 1, &error).has_value()) << c.line;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.why)))
+            << c.line << " -> " << error.toStdString();
+    }
+    // Checked before anything runs, as every line.
+    const tivrel::uiscript::Script script =
+        ParseScript(QStringLiteral("key 30 down\nbutton back down\nkey 30 dwn\n"));
+    EXPECT_EQ(script.errorLine, 3);
+    EXPECT_TRUE(script.steps.empty());
+}
+
 } // namespace
