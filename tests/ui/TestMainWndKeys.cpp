@@ -13,8 +13,11 @@
 #include "profile/JsonFile.h"
 #include "profile/ProfileListFile.h"
 #include "ui/CDeviceProfileUI.h"
+#include "uikit/CDeviceHook.h"
 #include "uikit/CEditUI.h"
 #include "uikit/UiTestDriver.h"
+
+#include <QLineEdit>
 
 #include <string>
 
@@ -212,6 +215,74 @@ TEST_F(MainWndKeys, DeletingAMacroMovesEveryProfilesBindings) {
     EXPECT_EQ(names->Names().size(), 3);
     EXPECT_EQ(mouse->KeyEntries()[3].current.Packed(), 0x700200u);
     EXPECT_EQ(ReadJsonFile(otherPath)["Device"][0]["KeyList"][5]["Assignment"].asUInt(), 0x700200u);
+}
+
+TEST_F(MainWndKeys, CapturesAKeyWhileTheKeyBoxHasTheFocus) {
+    OpenWithMouse();
+    ASSERT_TRUE(ui->Click(QStringLiteral("key_3")));
+    Choose(6);
+    CDeviceHook& hook = window->Macros().Hook();
+    EXPECT_FALSE(hook.IsInstalled());
+    ASSERT_TRUE(ui->FocusIn(QStringLiteral("keyset_keyboard_text_edit")));
+    ASSERT_TRUE(hook.IsInstalled());
+    EXPECT_EQ(hook.HookMode(), UINT{CDeviceHook::kSingleKey});
+
+    ASSERT_TRUE(ui->Select(QStringLiteral("key_ComBox_check_1")));
+    QWidget* box = qobject_cast<CEditUI*>(Find("keyset_keyboard_text_edit"))->GetLineEdit();
+    ASSERT_TRUE(UiTestDriver::SendInputKey(box, 30, true)); // A
+    ASSERT_TRUE(UiTestDriver::SendInputKey(box, 30, false));
+    EXPECT_EQ(KeyEntry(4), "20 01 04");
+    EXPECT_EQ(EditText("keyset_keyboard_text_edit"), QStringLiteral("A"));
+    EXPECT_EQ(keys->KeyText(), QStringLiteral("A")) << "the typed letter did not reach the box";
+
+    ASSERT_TRUE(UiTestDriver::SendInputKey(box, 54, true)); // right Shift
+    UiTestDriver::SendInputKey(box, 54, false);
+    EXPECT_EQ(keys->SelectedModifier(), 2);
+    ASSERT_TRUE(UiTestDriver::SendInputKey(box, 97, true)); // right Ctrl
+    UiTestDriver::SendInputKey(box, 97, false);
+    EXPECT_EQ(keys->SelectedModifier(), 1);
+
+    ASSERT_TRUE(ui->FocusOut(QStringLiteral("keyset_keyboard_text_edit")));
+    EXPECT_FALSE(hook.IsInstalled());
+}
+
+TEST_F(MainWndKeys, RecordsFromTheWindowAndLocksTheListsMeanwhile) {
+    OpenWithMouse();
+    ASSERT_TRUE(ui->Click(QStringLiteral("macro_Op_tab")));
+    ASSERT_TRUE(ui->Click(QStringLiteral("macro_btn_name_add")));
+    CMacroControlUI* macros = mouse->MacroPanel();
+    ASSERT_TRUE(ui->Click(QStringLiteral("macro_btn_starredio")));
+    ASSERT_TRUE(window->Macros().IsRecording());
+    EXPECT_FALSE(Find("device_select_layout")->IsEnabled());
+
+    QWidget* host = window->GetHWND();
+    ASSERT_TRUE(UiTestDriver::SendInputKey(host, 30, true));
+    ASSERT_TRUE(UiTestDriver::SendInputKey(host, 30, true)); // held
+    ASSERT_TRUE(UiTestDriver::SendInputKey(host, 30, false));
+    ASSERT_TRUE(UiTestDriver::SendInputButton(host, QPoint(2, 2), Qt::ForwardButton, true));
+    ASSERT_TRUE(UiTestDriver::SendInputButton(host, QPoint(2, 2), Qt::BackButton, true));
+    ASSERT_TRUE(ui->Click(QStringLiteral("macro_btn_stopredio")));
+    EXPECT_FALSE(window->Macros().IsRecording());
+    EXPECT_FALSE(window->Macros().Hook().IsInstalled());
+    EXPECT_TRUE(Find("device_select_layout")->IsEnabled());
+    EXPECT_TRUE(keys->CommandsEnabled()) << "recording marks the key settings pending";
+
+    QStringList rows;
+    for (int i = 0; i < macros->ActionCount(); ++i)
+        rows << macros->ActionRow(i)->NameKey();
+    EXPECT_EQ(rows, (QStringList{"keyboard_key_A", "keyboard_key_A", "mouse_key_forward",
+                                 "mouse_key_back"}));
+    const QString guid = MacroStore(macros->Folder()).LoadIndex()[0].guid;
+    EXPECT_EQ(MacroStore(macros->Folder()).LoadEvents(guid).size(), 4) << "saved at the stop";
+
+    // A row's menu inserts a click after that row.
+    ASSERT_TRUE(ui->RightClick(QStringLiteral("macro_action")));
+    ASSERT_TRUE(UiTestDriver::IsMenuOpen());
+    ASSERT_TRUE(UiTestDriver::ChooseOpenMenuItem(QStringLiteral("left_click")));
+    ASSERT_TRUE(WaitFor([macros] { return macros->ActionCount() == 6; }, 2000));
+    EXPECT_EQ(macros->ActionRow(1)->NameKey(), QStringLiteral("mouse_key_left"));
+    EXPECT_TRUE(macros->ActionRow(1)->Event().down);
+    EXPECT_FALSE(macros->ActionRow(2)->Event().down);
 }
 
 } // namespace
