@@ -456,9 +456,7 @@ void CMacroControlUI::MoveAction(Move move) {
     if (to == i)
         return;
     // The row moves whole, so a delay typed into it moves with it.
-    CControlUI* row = list->GetItemAt(i);
-    list->RemoveAt(i, true);
-    list->AddAt(row, to);
+    list->MoveItem(i, to);
     list->SelectItem(to);
 }
 

@@ -63,6 +63,17 @@ bool CContainerUI::RemoveAt(int index, bool doNotDestroy) {
     return true;
 }
 
+CControlUI* CContainerUI::TakeAt(int index) {
+    CControlUI* control = GetItemAt(index);
+    if (!control)
+        return nullptr;
+    m_items.removeAt(index);
+    disconnect(control, nullptr, this, nullptr);
+    OnItemsChanged();
+    NeedUpdate();
+    return control;
+}
+
 void CContainerUI::RemoveAll() {
     while (!m_items.isEmpty())
         RemoveAt(GetCount() - 1);

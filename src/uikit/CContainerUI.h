@@ -23,6 +23,8 @@ public:
     virtual bool Remove(CControlUI* control, bool doNotDestroy = false);
     virtual bool RemoveAt(int index, bool doNotDestroy = false);
     virtual void RemoveAll();
+    // Takes the control out without hiding or deleting it, to be added elsewhere.
+    CControlUI* TakeAt(int index);
     virtual int GetCount() const { return static_cast<int>(m_items.size()); }
     virtual CControlUI* GetItemAt(int index) const;
     virtual int GetItemIndex(CControlUI* control) const;

@@ -208,10 +208,34 @@ void CListContainerElementUI::PaintBkColor(QPainter& painter) {
     PaintRowBackground(painter, rect(), *this, IsHot(), IsEnabled());
 }
 
+// --- CListChunkUI ---------------------------------------------------------
+
+void CListChunkUI::NeedUpdate() {
+    CVerticalLayoutUI::NeedUpdate();
+    if (Measure() && m_list)
+        m_list->OnChunkChanged(this);
+}
+
+bool CListChunkUI::Measure() {
+    int height = 0;
+    int shown = 0;
+    for (CControlUI* item : Items()) {
+        if (!item->IsVisible())
+            continue;
+        const QMargins pad = item->GetPadding();
+        height += Scale(item->GetFixedHeight() + pad.top() + pad.bottom());
+        ++shown;
+    }
+    height += Scale(GetChildPadding()) * qMax(0, shown - 1);
+    const bool changed = height != m_height;
+    m_height = height;
+    return changed;
+}
+
 // --- CListUI -----------------------------------------------------------------
 
 CListUI::CListUI(QWidget* parent)
-    : CContainerUI(parent), m_pBody(new CVerticalLayoutUI), m_pScroll(new QScrollArea(this)) {
+    : CContainerUI(parent), m_pBody(new QWidget), m_pScroll(new QScrollArea(this)) {
     m_pScroll->setFrameShape(QFrame::NoFrame);
     m_pScroll->setWidgetResizable(false);
     m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -220,8 +244,17 @@ CListUI::CListUI(QWidget* parent)
     m_pBody->setAutoFillBackground(false);
 }
 
+CListUI::~CListUI() {
+    // The rows and chunks go with the body, after this object is no list any more.
+    for (CControlUI* row : m_rows)
+        disconnect(row, &QObject::destroyed, this, &CListUI::OnRowDestroyed);
+    for (CListChunkUI* chunk : m_chunks)
+        chunk->Detach();
+}
+
 void CListUI::SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init) {
-    m_pBody->SetManager(manager, nullptr, init);
+    for (CListChunkUI* chunk : m_chunks)
+        chunk->SetManager(manager, nullptr, init);
     CContainerUI::SetManager(manager, parent, init);
 }
 
@@ -230,19 +263,128 @@ bool CListUI::Add(CControlUI* control) {
 }
 
 bool CListUI::AddAt(CControlUI* control, int index) {
-    if (!control)
+    if (!control || index < 0 || index > GetCount() || m_rows.contains(control))
         return false;
     if (control->GetFixedHeight() == 0)
         control->SetFixedHeight(m_info.nItemHeight);
-    if (!m_pBody->AddAt(control, index))
-        return false;
+    InsertRow(control, index);
+    connect(control, &QObject::destroyed, this, &CListUI::OnRowDestroyed);
     if (auto* item = dynamic_cast<IListItemUI*>(control))
         item->SetOwner(this);
     if (m_iCurSel >= index)
         ++m_iCurSel;
-    Renumber();
-    NeedUpdate();
+    Renumber(index);
+    update();
     return true;
+}
+
+CListChunkUI* CListUI::ChunkAt(int index, int* offset) {
+    if (m_chunks.isEmpty()) {
+        auto* chunk = new CListChunkUI(this, m_pBody);
+        chunk->SetChildPadding(m_rowGap);
+        if (CPaintManagerUI* pm = GetManager())
+            chunk->SetManager(pm, nullptr, true);
+        chunk->show();
+        m_chunks.append(chunk);
+    }
+    int start = 0;
+    for (CListChunkUI* chunk : m_chunks) {
+        const int count = chunk->GetCount();
+        if (index < start + count || chunk == m_chunks.last()) {
+            *offset = index - start;
+            return chunk;
+        }
+        start += count;
+    }
+    return nullptr;
+}
+
+void CListUI::InsertRow(CControlUI* control, int index) {
+    m_rows.insert(index, control);
+    int offset = 0;
+    CListChunkUI* chunk = ChunkAt(index, &offset);
+    chunk->AddAt(control, offset);
+    if (chunk->GetCount() > 2 * kChunkRows)
+        SplitChunk(chunk);
+}
+
+CControlUI* CListUI::TakeRow(int index) {
+    int offset = 0;
+    CListChunkUI* chunk = ChunkAt(index, &offset);
+    CControlUI* control = chunk->TakeAt(offset);
+    // Out of the chunk, which may go now; the control keeps its own visibility.
+    control->setParent(nullptr);
+    m_rows.removeAt(index);
+    DropChunkIfEmpty(chunk);
+    return control;
+}
+
+void CListUI::DropChunkIfEmpty(CListChunkUI* chunk) {
+    if (chunk->GetCount() > 0)
+        return;
+    m_chunks.removeOne(chunk);
+    delete chunk;
+    LayoutChunks();
+}
+
+void CListUI::SplitChunk(CListChunkUI* chunk) {
+    auto* next = new CListChunkUI(this, m_pBody);
+    next->SetChildPadding(m_rowGap);
+    if (CPaintManagerUI* pm = GetManager())
+        next->SetManager(pm, nullptr, true);
+    next->show();
+    m_chunks.insert(m_chunks.indexOf(chunk) + 1, next);
+    while (chunk->GetCount() > kChunkRows)
+        next->AddAt(chunk->TakeAt(kChunkRows), next->GetCount());
+    LayoutChunks();
+}
+
+void CListUI::OnChunkChanged(CListChunkUI* chunk) {
+    (void)chunk;
+    LayoutChunks();
+}
+
+void CListUI::LayoutChunks() {
+    m_pScroll->setGeometry(InnerRect());
+    const int gap = Scale(m_rowGap);
+    int height = 0;
+    for (CListChunkUI* chunk : m_chunks) {
+        if (chunk->RowsHeight() > 0 && height > 0)
+            height += gap;
+        height += chunk->RowsHeight();
+    }
+    const QRect inner = InnerRect();
+    const bool scrolls = height > inner.height();
+    const int bar = scrolls ? m_pScroll->verticalScrollBar()->sizeHint().width() : 0;
+    const int width = qMax(0, inner.width() - bar);
+    if (m_pBody->size() != QSize(width, height))
+        m_pBody->resize(width, height);
+    int y = 0;
+    for (CListChunkUI* chunk : m_chunks) {
+        if (chunk->RowsHeight() > 0 && y > 0)
+            y += gap;
+        const QRect place(0, y, width, chunk->RowsHeight());
+        if (chunk->geometry() != place)
+            chunk->setGeometry(place);
+        y += chunk->RowsHeight();
+    }
+}
+
+void CListUI::OnRowDestroyed(QObject* row) {
+    // Deleted by someone else: the row leaves the list as RemoveAt would take it.
+    const int index = static_cast<int>(m_rows.indexOf(static_cast<CControlUI*>(row)));
+    if (index < 0)
+        return;
+    m_rows.removeAt(index);
+    const QList<CListChunkUI*> chunks = m_chunks;
+    for (CListChunkUI* chunk : chunks)
+        DropChunkIfEmpty(chunk);
+    if (m_iCurSel == index)
+        m_iCurSel = -1;
+    else if (m_iCurSel > index)
+        --m_iCurSel;
+    Renumber(index);
+    NeedUpdate();
 }
 
 bool CListUI::Remove(CControlUI* control, bool doNotDestroy) {
@@ -250,43 +392,84 @@ bool CListUI::Remove(CControlUI* control, bool doNotDestroy) {
 }
 
 bool CListUI::RemoveAt(int index, bool doNotDestroy) {
-    if (!m_pBody->RemoveAt(index, doNotDestroy))
+    if (index < 0 || index >= GetCount())
         return false;
+    CControlUI* control = m_rows[index];
+    disconnect(control, &QObject::destroyed, this, &CListUI::OnRowDestroyed);
+    TakeRow(index);
+    if (doNotDestroy) {
+        control->hide();
+        control->setParent(nullptr);
+    } else {
+        delete control;
+    }
     if (m_iCurSel == index)
         m_iCurSel = -1;
     else if (m_iCurSel > index)
         --m_iCurSel;
-    Renumber();
-    NeedUpdate();
+    Renumber(index);
+    LayoutChunks();
+    update();
     return true;
 }
 
 void CListUI::RemoveAll() {
     m_iCurSel = -1;
-    m_pBody->RemoveAll();
+    for (CControlUI* row : m_rows)
+        disconnect(row, &QObject::destroyed, this, &CListUI::OnRowDestroyed);
+    m_rows.clear();
+    qDeleteAll(m_chunks);
+    m_chunks.clear();
     NeedUpdate();
 }
 
+bool CListUI::SetItemIndex(CControlUI* control, int index) {
+    return MoveItem(GetItemIndex(control), index);
+}
+
+bool CListUI::MoveItem(int from, int to) {
+    if (from < 0 || from >= GetCount() || to < 0 || to >= GetCount())
+        return false;
+    if (from == to)
+        return true;
+    InsertRow(TakeRow(from), to);
+    if (m_iCurSel == from)
+        m_iCurSel = to;
+    else if (from < m_iCurSel && m_iCurSel <= to)
+        --m_iCurSel;
+    else if (to <= m_iCurSel && m_iCurSel < from)
+        ++m_iCurSel;
+    Renumber(qMin(from, to));
+    update();
+    return true;
+}
+
 int CListUI::GetCount() const {
-    return m_pBody->GetCount();
+    return static_cast<int>(m_rows.size());
 }
 
 CControlUI* CListUI::GetItemAt(int index) const {
-    return m_pBody->GetItemAt(index);
+    return index >= 0 && index < GetCount() ? m_rows[index] : nullptr;
 }
 
 int CListUI::GetItemIndex(CControlUI* control) const {
-    return m_pBody->GetItemIndex(control);
+    return static_cast<int>(m_rows.indexOf(control));
 }
 
-void CListUI::Renumber() {
-    for (int i = 0; i < GetCount(); ++i) {
-        if (auto* item = dynamic_cast<IListItemUI*>(GetItemAt(i)))
+void CListUI::Renumber(int from) {
+    for (int i = qMax(0, from); i < GetCount(); ++i) {
+        if (auto* item = dynamic_cast<IListItemUI*>(m_rows[i]))
             item->SetIndex(i);
     }
 }
 
 void CListUI::ClearSelection() {
+    if (!m_bMultiSelect) {
+        // Only the current row can be selected.
+        if (auto* item = dynamic_cast<IListItemUI*>(GetItemAt(m_iCurSel)))
+            item->SetItemSelected(false);
+        return;
+    }
     for (int i = 0; i < GetCount(); ++i) {
         if (auto* item = dynamic_cast<IListItemUI*>(GetItemAt(i)); item && item->IsItemSelected())
             item->SetItemSelected(false);
@@ -349,30 +532,20 @@ void CListUI::SetAttribute(const QString& name, const QString& value) {
     } else if (name.compare(QLatin1String("multiselect"), Qt::CaseInsensitive) == 0) {
         SetMultiSelect(UIAttr::ParseBool(value));
     } else if (name.compare(QLatin1String("childpadding"), Qt::CaseInsensitive) == 0) {
-        m_pBody->SetChildPadding(value.toInt());
+        m_rowGap = value.toInt();
+        for (CListChunkUI* chunk : m_chunks)
+            chunk->SetChildPadding(m_rowGap);
     } else {
         CContainerUI::SetAttribute(name, value);
     }
 }
 
 void CListUI::NeedUpdate() {
-    m_pScroll->setGeometry(InnerRect());
-    int height = 0;
-    int shown = 0;
-    for (int i = 0; i < GetCount(); ++i) {
-        CControlUI* item = GetItemAt(i);
-        if (!item->IsVisible())
-            continue;
-        const QMargins pad = item->GetPadding();
-        height += Scale(item->GetFixedHeight() + pad.top() + pad.bottom());
-        ++shown;
+    for (CListChunkUI* chunk : m_chunks) {
+        chunk->Measure();
+        chunk->Arrange();
     }
-    height += Scale(m_pBody->GetChildPadding()) * qMax(0, shown - 1);
-    const QRect inner = InnerRect();
-    const bool scrolls = height > inner.height();
-    const int bar = scrolls ? m_pScroll->verticalScrollBar()->sizeHint().width() : 0;
-    m_pBody->resize(qMax(0, inner.width() - bar), height);
-    m_pBody->NeedUpdate();
+    LayoutChunks();
     update();
 }
 

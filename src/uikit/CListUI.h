@@ -98,10 +98,36 @@ protected:
     void PaintBkColor(QPainter& painter) override;
 };
 
+class CListUI;
+
+// A run of consecutive rows of a list. Rows live in chunks so that a change to one
+// row lays out and repaints its chunk, not the whole list.
+class CListChunkUI : public CVerticalLayoutUI {
+    Q_OBJECT
+public:
+    explicit CListChunkUI(CListUI* list, QWidget* parent = nullptr)
+        : CVerticalLayoutUI(parent), m_list(list) {}
+    QString GetClass() const override { return QStringLiteral("ListChunk"); }
+    void NeedUpdate() override;
+    // The height its visible rows take (device pixels), as last measured.
+    int RowsHeight() const { return m_height; }
+    // Measures again; true when the height changed.
+    bool Measure();
+    // The list is going away: nothing to tell any more.
+    void Detach() { m_list = nullptr; }
+    // Lays out its rows again.
+    void Arrange() { CVerticalLayoutUI::NeedUpdate(); }
+
+private:
+    CListUI* m_list;
+    int m_height = 0;
+};
+
 class CListUI : public CContainerUI, public IListOwnerUI {
     Q_OBJECT
 public:
     explicit CListUI(QWidget* parent = nullptr);
+    ~CListUI() override;
     QString GetClass() const override { return QStringLiteral("List"); }
 
     bool Add(CControlUI* control) override;
@@ -122,6 +148,11 @@ public:
     void SetMultiSelect(bool multi) { m_bMultiSelect = multi; }
     QList<int> GetSelectedItems() const;
     void EnsureVisible(int index);
+    // Moves row from to index to, keeping the row itself (and what is typed into it).
+    bool SetItemIndex(CControlUI* control, int index) override;
+    bool MoveItem(int from, int to);
+    // A chunk's rows changed in height.
+    void OnChunkChanged(CListChunkUI* chunk);
 
     void SetManager(CPaintManagerUI* manager, CControlUI* parent, bool init = true) override;
     void SetAttribute(const QString& name, const QString& value) override;
@@ -131,9 +162,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void Renumber();
+    static constexpr int kChunkRows = 64;
+    // The chunk that holds row index (or would take a row inserted there), and the
+    // row's place in it. Creates the first chunk of an empty list.
+    CListChunkUI* ChunkAt(int index, int* offset);
+    void InsertRow(CControlUI* control, int index);
+    CControlUI* TakeRow(int index);
+    void DropChunkIfEmpty(CListChunkUI* chunk);
+    void SplitChunk(CListChunkUI* chunk);
+    void LayoutChunks();
+    void OnRowDestroyed(QObject* row);
+    void Renumber(int from);
     void ClearSelection();
-    CVerticalLayoutUI* m_pBody;
+    QWidget* m_pBody;
+    QList<CListChunkUI*> m_chunks;
+    QList<CControlUI*> m_rows;
+    int m_rowGap = 0;
     QScrollArea* m_pScroll;
     TListInfoUI m_info;
     int m_iCurSel = -1;

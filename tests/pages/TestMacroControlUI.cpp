@@ -190,8 +190,11 @@ TEST_F(MacroControlTest, MovesActions) {
     for (const char* c : {"left_down", "right_down", "middle_down"})
         panel->InsertMouseAction(QString::fromLatin1(c));
     // Rows: left, right, middle; middle selected.
+    panel->ActionRow(2)->findChild<CEditUI*>()->SetText(QStringLiteral("123"));
     panel->MoveAction(CMacroControlUI::Move::Top);
-    EXPECT_EQ(Rows()[0].section(' ', 0, 0), QStringLiteral("mouse_key_middle"));
+    EXPECT_EQ(Rows()[0], QStringLiteral("mouse_key_middle down 123"))
+        << "a typed delay moves along";
+    EXPECT_TRUE(panel->ActionRow(0)->IsVisible());
     EXPECT_EQ(panel->SelectedAction(), 0);
     panel->MoveAction(CMacroControlUI::Move::Up);
     EXPECT_EQ(panel->SelectedAction(), 0);
