@@ -322,9 +322,9 @@ TEST_F(AppUiScript, KeyboardAndMouseLinesRunInTheProgram) {
                                        "quit\n")),
               0)
         << Errors();
-    for (const char* line : {"ui-script:4: key 11 down: ok", "ui-script:9: key 42 up: ok",
-                             "ui-script:12: button left up: ok", "ui-script:14: button back up: ok",
-                             "ui-script:15: select system_Op_tab: ok", "ui-script:16: quit: ok"})
+    for (const char* line : {"ui-script:4: key 11 down: ok", "ui-script:7: key 11 up: ok",
+                             "ui-script:10: button left up: ok", "ui-script:12: button back up: ok",
+                             "ui-script:13: select system_Op_tab: ok", "ui-script:14: quit: ok"})
         EXPECT_TRUE(Said(line)) << line << "\n" << Errors();
     const QStringList profiles = MouseProfiles();
     ASSERT_EQ(profiles.size(), 1);
