@@ -302,4 +302,40 @@ TEST_F(AppUiScript, FailingScriptsEndWithAnErrorNamingTheLine) {
     EXPECT_TRUE(Said("ui-script: error: cannot read")) << Errors();
 }
 
+// The keyboard's and mouse's own lines act on the running program as a user's keyboard
+// and mouse: keys go to the text box that has the focus; a press of the left button
+// where `button` presses starts no window move and clicks nothing.
+TEST_F(AppUiScript, KeyboardAndMouseLinesRunInTheProgram) {
+    ASSERT_EQ(RunScript(QStringLiteral("select system_Op_tab\n"
+                                       "waitfor DPI_edit_3\n"
+                                       "type DPI_edit_3 6\n"
+                                       "key 11 down\n"
+                                       "key 11 up\n"
+                                       "key 11 down\n"
+                                       "key 11 up\n"
+                                       "key DPI_edit_3 Tab\n"
+                                       "button left down\n"
+                                       "button left up\n"
+                                       "button back down\n"
+                                       "button back up\n"
+                                       "select system_Op_tab\n"
+                                       "quit\n")),
+              0)
+        << Errors();
+    for (const char* line : {"ui-script:4: key 11 down: ok", "ui-script:7: key 11 up: ok",
+                             "ui-script:10: button left up: ok", "ui-script:12: button back up: ok",
+                             "ui-script:13: select system_Op_tab: ok", "ui-script:14: quit: ok"})
+        EXPECT_TRUE(Said(line)) << line << "\n" << Errors();
+    const QStringList profiles = MouseProfiles();
+    ASSERT_EQ(profiles.size(), 1);
+    // "6" typed, then two zeros by key code.
+    EXPECT_EQ(FileStageDpi(profiles.first(), 3), 600);
+    EXPECT_TRUE(EndedOrderly()) << Errors();
+
+    // A bad direction stops the script before anything runs.
+    EXPECT_EQ(RunScript(QStringLiteral("button left down\nkey 30 pressed\nquit\n")), 1);
+    EXPECT_TRUE(Said("ui-script:2: error: key: \"pressed\" is not down or up")) << Errors();
+    EXPECT_FALSE(Said("ui-script:1:")) << Errors();
+}
+
 } // namespace
