@@ -10,8 +10,8 @@
 #include "uikit/COptionUI.h"
 #include "uikit/CPaintManagerUI.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
+#include <QSettings>
 
 #include <algorithm>
 
@@ -238,7 +238,29 @@ qint64 CMacroControlUI::Now() const {
     return clock.elapsed();
 }
 
+namespace {
+constexpr char kSystemWideKey[] = "Input/SystemWideCapture";
+QSettings ProgramSettings() {
+    return QSettings(QStringLiteral("tivrel"), QStringLiteral("tivrel"));
+}
+} // namespace
+
+bool CMacroControlUI::SystemWideCapture() {
+    return ProgramSettings().value(QLatin1String(kSystemWideKey), false).toBool();
+}
+
+void CMacroControlUI::SetSystemWideCapture(bool on) {
+    ProgramSettings().setValue(QLatin1String(kSystemWideKey), on);
+}
+
+void CMacroControlUI::OnSystemWideChecked() {
+    if (const auto* check = Find<COptionUI>("macro_check_desktop"))
+        SetSystemWideCapture(check->IsSelected());
+}
+
 void CMacroControlUI::SetFolder(const QString& folder) {
+    if (auto* check = Find<COptionUI>("macro_check_desktop"))
+        check->Selected(SystemWideCapture(), false);
     m_store = MacroStore(folder);
     m_names.clear();
     CListUI* list = NameList();

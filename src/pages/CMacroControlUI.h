@@ -139,6 +139,13 @@ public:
     // Milliseconds; tests give their own clock.
     void SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
+    // Whether recording and key capture read the computer's input devices (the user's
+    // choice, "macro_check_desktop", kept in the settings).
+    static bool SystemWideCapture();
+    static void SetSystemWideCapture(bool on);
+    // "macro_check_desktop" changed.
+    void OnSystemWideChecked();
+
     static bool IsRecordCommand(const QString& command);
     // The action menu's items that insert mouse actions.
     static bool IsInsertCommand(const QString& command);

@@ -124,7 +124,6 @@ void CMainWnd::StartUp() {
 
     m_language.Apply(m_language.StoredIndex());
     m_skin.ApplyStored();
-    m_macros.LoadSettings();
 
     m_devices = std::make_unique<DeviceListController>(m_pm, m_catalog, this, GetHWND());
     DeviceListController::Host host;

@@ -9,7 +9,6 @@
 #include "ui/ProfileCommands.h"
 
 #include <QCursor>
-#include <QSettings>
 
 MainWndMacros::MainWndMacros(CMainWnd& window) : m_window(window) {}
 
@@ -19,14 +18,11 @@ MainWndMacros::~MainWndMacros() {
         m_menu->Close();
 }
 
-void MainWndMacros::LoadSettings() {
-    m_hook.SetSystemWide(QSettings().value(QLatin1String(kSystemWideKey), false).toBool());
-}
-
 void MainWndMacros::OnCaptureMessage(WPARAM on) {
-    if (on == 1)
+    if (on == 1) {
+        m_hook.SetSystemWide(CMacroControlUI::SystemWideCapture());
         m_hook.Install(CDeviceHook::kSingleKey, &m_window, true, true);
-    else if (on == 0 && !m_recording)
+    } else if (on == 0 && !m_recording)
         m_hook.Uninstall();
 }
 
@@ -36,6 +32,7 @@ void MainWndMacros::StartRecording(const QString& command) {
     if (mode == 0)
         return;
     m_recording = true;
+    m_hook.SetSystemWide(CMacroControlUI::SystemWideCapture());
     m_hook.Install(mode, &m_window, true, true);
     LockForRecording(true);
     TellCaptureSource();

@@ -16,15 +16,10 @@ class CMainWnd;
 
 class MainWndMacros {
 public:
-    // Where the user's choice of system-wide capture is kept (QSettings).
-    static constexpr char kSystemWideKey[] = "Input/SystemWideCapture";
-
     explicit MainWndMacros(CMainWnd& window);
     ~MainWndMacros();
 
     CDeviceHook& Hook() { return m_hook; }
-    // Reads the stored choice of system-wide capture.
-    void LoadSettings();
 
     // Message 1054: wParam 1 installs the key capture, 0 removes the hook.
     void OnCaptureMessage(WPARAM on);

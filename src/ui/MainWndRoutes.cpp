@@ -1,6 +1,7 @@
 #include "ui/MainWndRoutes.h"
 
 #include "dialogs/CMsgWnd.h"
+#include "pages/CMacroControlUI.h"
 #include "platform/DebugLog.h"
 #include "platform/RegisteredMessages.h"
 #include "ui/CDeviceProfileUI.h"
@@ -150,6 +151,10 @@ void OnRecordStop(W& w, TNotifyUI&, int) {
 template <WPARAM On> void OnKeyCaptureFocus(W& w, TNotifyUI&, int) {
     w.SendMessage(tivrel::kMsgCaptureHook, On, 0);
 }
+void OnDesktopCapture(W& w, TNotifyUI&, int) {
+    if (CMacroControlUI* panel = MacroCommands::PanelOf(w.SelectedPage()))
+        panel->OnSystemWideChecked();
+}
 void OnActionMenu(W& w, TNotifyUI&, int) {
     w.Macros().OpenActionMenu();
 }
@@ -222,6 +227,7 @@ const NotifyRoute kNotifyRoutes[] = {
     // Options and tabs: prefixes first, then exact names.
     {kSelect, N, "synchro_device_select", &NoAction},
     {kSelect, P, "key_ComBox_check_", &OnModifierOption},
+    {kSelect, N, "macro_check_desktop", &OnDesktopCapture},
     {kSelect, N, "device_select", &OnDeviceSelect},
     {kSelect, N, "deng_Op_tab", &OnFunctionTab<1>},
     {kSelect, N, "key_Op_tab", &OnFunctionTab<2>},

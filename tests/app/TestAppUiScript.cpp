@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -73,13 +74,56 @@ protected:
         return Run(args);
     }
 
-    void StartDevsim() {
+    void StartDevsim(const std::string& path = "cable") {
         ASSERT_TRUE(QFile::exists(kDevsim)) << "build tivrel-devsim first";
         ASSERT_TRUE(m_root.isValid());
         m_devsim.start(kDevsim, {QStringLiteral("--root"), m_root.path()});
         ASSERT_TRUE(m_devsim.waitForStarted(10000));
-        ASSERT_EQ(Devsim("plug mouse cable"), "ok");
+        ASSERT_EQ(Devsim("plug mouse " + path), "ok");
         m_env.insert(QStringLiteral("TIVREL_DEVICE_ROOT"), m_root.path());
+    }
+    // Starts the program with the script and returns at once.
+    void StartScript(const QString& script) {
+        m_program.setProcessEnvironment(m_env);
+        m_program.setProcessChannelMode(QProcess::SeparateChannels);
+        m_program.start(kProgram, {QStringLiteral("--ui-script"), WriteScript(script)});
+        ASSERT_TRUE(m_program.waitForStarted(10000));
+    }
+    // Waits until the program said text on its error channel.
+    bool WaitForSaid(const char* text, int timeoutMs = 20000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_errors.contains(QString::fromUtf8(text)) && clock.elapsed() < timeoutMs) {
+            m_program.waitForReadyRead(50);
+            m_errors += QString::fromUtf8(m_program.readAllStandardError());
+            if (m_program.state() == QProcess::NotRunning)
+                break;
+        }
+        return m_errors.contains(QString::fromUtf8(text));
+    }
+    int WaitForEnd() {
+        if (!m_program.waitForFinished(60000))
+            return -1;
+        m_errors += QString::fromUtf8(m_program.readAllStandardError());
+        return m_program.exitStatus() == QProcess::NormalExit ? m_program.exitCode() : -1;
+    }
+    // The events of the first macro the program saved for the mouse.
+    Json::Value FirstMacroEvents() const {
+        const QString folder = m_home.filePath(QStringLiteral("data/Dorezed A-20D Ivida/mouse/"));
+        const Json::Value index = ReadJsonFile(folder + QStringLiteral("macro.config"));
+        const QString guid = QString::fromStdString(index["MacroInfo"][0]["Guid"].asString());
+        const Json::Value file = ReadJsonFile(folder + guid + QStringLiteral(".mac"));
+        EXPECT_EQ(file["Version"].asInt(), 64);
+        return file["Events"];
+    }
+    // "Type:Button:down|up" of each event, and the first one's delay.
+    static std::string Rows(const Json::Value& events) {
+        std::string rows;
+        for (const Json::Value& e : events) {
+            rows += std::to_string(e["Type"].asInt()) + ":" + std::to_string(e["Button"].asInt()) +
+                    ":" + e["Action"].asString() + " ";
+        }
+        return rows;
     }
     std::string Devsim(const std::string& line) {
         m_devsim.write((line + "\n").c_str());
@@ -336,6 +380,105 @@ TEST_F(AppUiScript, KeyboardAndMouseLinesRunInTheProgram) {
     EXPECT_EQ(RunScript(QStringLiteral("button left down\nkey 30 pressed\nquit\n")), 1);
     EXPECT_TRUE(Said("ui-script:2: error: key: \"pressed\" is not down or up")) << Errors();
     EXPECT_FALSE(Said("ui-script:1:")) << Errors();
+}
+
+// A macro recorded from the window's own keys and buttons, bound to button 3 with
+// a repeat count and committed: the mouse gets the macro image and the key table.
+class AppRecording : public AppUiScript, public ::testing::WithParamInterface<const char*> {};
+
+const QString kRecordAndCommit = QStringLiteral("select macro_Op_tab\n"
+                                                "waitfor macro_btn_name_add\n"
+                                                "click macro_btn_name_add\n"
+                                                "waitfor confirm_btn\n"
+                                                "click confirm_btn\n"
+                                                "waitfor macro_btn_starredio\n"
+                                                "click macro_btn_starredio\n"
+                                                "key 30 down\n"
+                                                "wait 300\n"
+                                                "key 30 down\n"
+                                                "key 30 up\n"
+                                                "button left down\n"
+                                                "button left up\n"
+                                                "button forward down\n"
+                                                "button back down\n"
+                                                "key 58 down\n"
+                                                "key 58 up\n"
+                                                "click macro_btn_stopredio\n"
+                                                "click macro_btn_starredio\n"
+                                                "button left down\n"
+                                                "click macro_btn_stopredio\n"
+                                                "select key_Op_tab\n"
+                                                "click key_3\n"
+                                                "waitfor keyset_function_combo\n"
+                                                "pick keyset_function_combo 9\n"
+                                                "pick keyset_macro_combo 0\n"
+                                                "pick keyset_macro_over_combo 4\n"
+                                                "type keyset_macro_cycle_edit 3\n"
+                                                "key keyset_macro_cycle_edit Tab\n"
+                                                "click key_butt_prosave\n"
+                                                "wait 500\n"
+                                                "quit\n");
+
+TEST_P(AppRecording, RecordedMacroOnAButtonReachesTheMouse) {
+    StartDevsim(GetParam());
+    ASSERT_EQ(RunScript(kRecordAndCommit, {}), 0) << Errors();
+    EXPECT_TRUE(EndedOrderly()) << Errors();
+    const Json::Value events = FirstMacroEvents();
+    // A held A is one press; no row for the stop click; forward then back are two rows;
+    // Caps Lock is recorded; the next recording keeps its first left press.
+    EXPECT_EQ(Rows(events), "10:4:down 10:4:up 1:1:down 1:1:up 1:16:down 1:8:down 10:57:down "
+                            "10:57:up 1:1:down ");
+    const int pause = std::stoi(events[0]["Delay"].asString());
+    EXPECT_GE(pause, 300);
+    EXPECT_LT(pause, 3000);
+
+    EXPECT_EQ(Devsim("macros mouse check"), "ok");
+    const std::string keys = Devsim("keys mouse");
+    ASSERT_EQ(keys.size(), 66u) << keys;
+    EXPECT_EQ(keys.substr(24, 6), "710003") << "button 3 is the mouse's key 4";
+    const QStringList profiles = MouseProfiles();
+    ASSERT_EQ(profiles.size(), 1);
+    EXPECT_EQ(ReadJsonFile(profiles.first())["Device"][0]["KeyList"][3]["Assignment"].asUInt(),
+              0x710003u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, AppRecording, ::testing::Values("cable", "receiver"));
+
+// With the whole desktop allowed, the computer's keyboard and mouse (the simulator's
+// event nodes) are what is recorded, each event once; when the nodes cannot be read
+// the panel says so and the window's own events are recorded.
+TEST_F(AppUiScript, RecordingFromTheInputDevices) {
+    StartDevsim();
+    const std::string keyboard = Devsim("plug input keyboard");
+    const std::string mouse = Devsim("plug input mouse");
+    ASSERT_EQ(keyboard.rfind("event", 0), 0u) << keyboard;
+    ASSERT_EQ(mouse.rfind("event", 0), 0u) << mouse;
+    QDir(m_home.path()).mkpath(QStringLiteral("config/tivrel"));
+    QFile settings(m_home.filePath(QStringLiteral("config/tivrel/tivrel.conf")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Input]\nSystemWideCapture=true\n");
+    settings.close();
+
+    StartScript(QStringLiteral("select macro_Op_tab\n"
+                               "waitfor macro_btn_name_add\n"
+                               "click macro_btn_name_add\n"
+                               "waitfor confirm_btn\n"
+                               "click confirm_btn\n"
+                               "waitfor macro_btn_starredio\n"
+                               "click macro_btn_starredio\n"
+                               "wait 3000\n"
+                               // The window's own key is not recorded a second time.
+                               "key 48 down\n"
+                               "click macro_btn_stopredio\n"
+                               "quit\n"));
+    ASSERT_TRUE(WaitForSaid("click macro_btn_starredio: ok")) << Errors();
+    for (const char* line :
+         {"input key 30 down", "input key 30 down", "input key 30 up", "input button left down",
+          "input button left up", "input button back down"}) {
+        EXPECT_EQ(Devsim(line), "ok") << line;
+    }
+    ASSERT_EQ(WaitForEnd(), 0) << Errors();
+    EXPECT_EQ(Rows(FirstMacroEvents()), "10:4:down 10:4:up 1:1:down 1:1:up 1:8:down ");
 }
 
 } // namespace

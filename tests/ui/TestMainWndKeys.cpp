@@ -27,6 +27,7 @@ namespace {
 class MainWndKeys : public MainWndFixture {
 protected:
     void TearDown() override {
+        qunsetenv("TIVREL_DEVICE_ROOT");
         CDeviceProfileUI::SetMessageFunction({});
         MainWndFixture::TearDown();
     }
@@ -283,6 +284,26 @@ TEST_F(MainWndKeys, RecordsFromTheWindowAndLocksTheListsMeanwhile) {
     EXPECT_EQ(macros->ActionRow(1)->NameKey(), QStringLiteral("mouse_key_left"));
     EXPECT_TRUE(macros->ActionRow(1)->Event().down);
     EXPECT_FALSE(macros->ActionRow(2)->Event().down);
+}
+
+TEST_F(MainWndKeys, SaysOnceWhenTheInputDevicesCannotBeRead) {
+    // The simulator's root has no event nodes: the whole desktop cannot be read.
+    qputenv("TIVREL_DEVICE_ROOT", simDir.path().toUtf8());
+    OpenWithMouse();
+    ASSERT_TRUE(ui->Click(QStringLiteral("macro_Op_tab")));
+    ASSERT_TRUE(ui->Click(QStringLiteral("macro_btn_name_add")));
+    ASSERT_TRUE(ui->Select(QStringLiteral("macro_check_desktop")));
+    EXPECT_TRUE(CMacroControlUI::SystemWideCapture());
+
+    ASSERT_TRUE(ui->Click(QStringLiteral("macro_btn_starredio")));
+    EXPECT_TRUE(window->Macros().Hook().SystemWideUnavailable());
+    CControlUI* notice = Find("macro_capture_notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->IsVisible());
+    EXPECT_EQ(notice->GetRawText(), QStringLiteral("macro_capture_window_only"));
+    ASSERT_TRUE(UiTestDriver::SendInputKey(window->GetHWND(), 30, true));
+    ASSERT_TRUE(ui->Click(QStringLiteral("macro_btn_stopredio")));
+    EXPECT_EQ(mouse->MacroPanel()->ActionCount(), 1) << "recorded from the window";
 }
 
 } // namespace
