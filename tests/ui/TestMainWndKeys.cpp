@@ -18,6 +18,7 @@
 #include "uikit/UiTestDriver.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 
 #include <string>
 
@@ -161,6 +162,40 @@ TEST_F(MainWndKeys, CommitWritesTheMacrosTheKeysUse) {
     EXPECT_EQ(KeyEntry(4), "71 00 03");
     EXPECT_EQ(Sim("macros mouse check"), "ok");
     EXPECT_EQ(Section()["KeyList"][3]["Assignment"].asUInt(), 0x710003u);
+}
+
+TEST_F(MainWndKeys, MacrosTooLargeForTheMouseLeaveEverythingPending) {
+    OpenWithMouse();
+    // Three full macros on buttons 3, 4 and 5: more than the mouse's 2048 bytes.
+    MacroStore store(mouse->DeviceFolder());
+    QList<MacroEvent> events;
+    for (int i = 0; i < 250; ++i) {
+        MacroEvent e;
+        e.down = i % 2 == 0;
+        e.type = 10;
+        e.button = 4;
+        e.delay = 10;
+        events.append(e);
+    }
+    std::vector<KeyListEntry> current = mouse->KeyEntries();
+    for (int m = 0; m < 3; ++m) {
+        const QString guid = store.AppendEntry(QStringLiteral("big_%1").arg(m));
+        ASSERT_EQ(store.SaveMacro(guid, QStringLiteral("big_%1").arg(m), events),
+                  MacroStore::SaveStatus::Saved);
+        current[static_cast<std::size_t>(3 + m)].current =
+            KeyAssignment::FromPacked(WORD(3 + m), 0x700000u | DWORD(m) << 8);
+    }
+    const std::string before = KeyEntry(4);
+    mouse->StoreKeyList(current);
+    keys->EnableCommands(true);
+    ASSERT_TRUE(ui->Click(QStringLiteral("key_butt_prosave")));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_FALSE(messages[0].contains(QLatin1String("%d"))) << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].startsWith(QLatin1String("message_text"))) << "the text, not its key";
+    EXPECT_TRUE(messages[0].contains(QRegularExpression(QStringLiteral("\\d"))))
+        << "with the count";
+    EXPECT_EQ(KeyEntry(4), before) << "the key table is left alone";
+    EXPECT_TRUE(keys->CommandsEnabled()) << "still pending";
 }
 
 TEST_F(MainWndKeys, DeletingAMacroMovesEveryProfilesBindings) {
