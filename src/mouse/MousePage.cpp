@@ -5,6 +5,7 @@
 #include "pages/CKeySetControlUI.h"
 #include "pages/CLightControlUI.h"
 #include "pages/CMacroControlUI.h"
+#include "pages/CShootControlUI.h"
 #include "pages/IProfilePanel.h"
 #include "platform/DebugLog.h"
 #include "profile/DataFolders.h"
@@ -417,6 +418,17 @@ void MousePage::SetUpEditors() {
     }
     if (CMacroControlUI* macros = MacroPanel())
         macros->SetFolder(DeviceFolder());
+    if (CShootControlUI* shots = ShootPanel()) {
+        shots->SetDeviceFolder(DeviceFolder());
+        shots->SetDefaultFolder(DefaultDataFolder());
+        shots->Load();
+        shots->SelectGun(0);
+        shots->SelectBullet(0);
+    }
+}
+
+CShootControlUI* MousePage::ShootPanel() const {
+    return FindPageControlAs<CShootControlUI>(QStringLiteral("ShootControlItem"));
 }
 
 CLightControlUI* MousePage::LightPanel() const {

@@ -20,6 +20,7 @@
 #include <memory>
 
 class CLightControlUI;
+class CShootControlUI;
 
 class MousePage : public DevicePage {
     Q_OBJECT
@@ -74,7 +75,11 @@ public:
     int WriteKeyTable(const std::vector<KeyListEntry>& keyList) {
         return Protocol().WriteKeyTable(keyList);
     }
-    int WriteFireKeyImage() { return Protocol().WriteFireKeyImage(); }
+    int WriteFireKeyImage(std::function<void(bool written)> done = {}) {
+        return Protocol().WriteFireKeyImage(std::move(done));
+    }
+    // The fire-key panel ("ShootControlItem"), when the layout has it.
+    CShootControlUI* ShootPanel() const;
     bool DropStaleMacroAssignments() { return Protocol().DropStaleMacroAssignments(); }
     // Performance block (slot 0), macro image, then the key table unless the macros
     // did not fit (the caller shows the macro result).

@@ -523,18 +523,23 @@ int MouseProtocol::WriteMacrosAndKeys() {
     return WriteToDevice(false, ListUsedMacros(), &m_keyList).macros;
 }
 
-int MouseProtocol::WriteFireKeyImage() {
+int MouseProtocol::WriteFireKeyImage(std::function<void(bool written)> done) {
     const DeviceMemoryImage::Result image = BuildFireKeyImage(m_folder);
-    if (image.overflow > 0 || image.bytes.isEmpty())
+    if (image.overflow > 0 || image.bytes.isEmpty() || !m_channel.IsOpen()) {
+        if (done)
+            done(false);
         return 0;
+    }
     CommandChannel* channel = &m_channel;
     const QByteArray bytes = image.bytes;
     return Exchange<bool>(
         "fire-keys",
         [channel, bytes] { return ExchangeWriteImage(*channel, ImageKind::FireKeys, bytes); },
-        [this](const bool& written) {
+        [this, done](const bool& written) {
             if (!written && m_channel.IsOpen())
                 m_view.ShowStatus("status_mouse_write_failed");
+            if (done)
+                done(written);
             return written ? 1 : 0;
         });
 }

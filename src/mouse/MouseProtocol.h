@@ -94,8 +94,9 @@ public:
     int WriteMacroImage(const QList<int>& macroSlots);
     // 1 done, 0 stopped or failed.
     int WriteKeyTable(const std::vector<KeyListEntry>& keyList);
-    // The four fire-key sets; 1 done, 0 stopped or failed.
-    int WriteFireKeyImage();
+    // The four fire-key sets; 1 done (or queued), 0 stopped or failed. done, when given,
+    // hears on the user-interface thread whether the mouse took them.
+    int WriteFireKeyImage(std::function<void(bool written)> done = {});
     // Buttons bound to a macro slot that macro.config no longer has go back to their
     // factory function; the profile is saved. Whether anything changed.
     bool DropStaleMacroAssignments();

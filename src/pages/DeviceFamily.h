@@ -12,6 +12,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -32,10 +33,16 @@ bool SplitControlName(const QString& name, QString* prefix, int* index);
 // Whether a route row of (match, rowName) takes a control named name.
 bool RouteMatches(RouteMatch match, const char* rowName, const QString& name);
 
-// Where a page route runs: the window that routed it.
+// Where a page route runs: the window that routed it, and what it offers the page.
 struct PageRouteContext {
     QWidget* window = nullptr;
     CPaintManagerUI* manager = nullptr;
+    // Shows a notice in the window's message box (a language key).
+    std::function<void(const QString& key)> notice;
+    // The file dialogs with a filter such as "Shoot Files(*.shoot)": the chosen path,
+    // empty when none.
+    std::function<QString(const QString& filter)> openFile;
+    std::function<QString(const QString& filter)> saveFile;
 };
 
 // A control notification answered by the selected page of the family.

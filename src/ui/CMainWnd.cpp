@@ -10,6 +10,7 @@
 #include "profile/DataFolders.h"
 #include "ui/CDeviceProfileUI.h"
 #include "ui/MainWndRoutes.h"
+#include "ui/ProfileCommands.h"
 #include "uikit/CContainerUI.h"
 #include "uikit/CResourceManager.h"
 
@@ -207,8 +208,20 @@ void CMainWnd::RouteToSelectedPage(TNotifyUI& msg, const QString& name) {
     const DeviceFamily* family = page ? FindDeviceFamily(page->FamilyKindOfPage()) : nullptr;
     int index = 0;
     const PageRoute* route = family ? FindPageRoute(*family, msg.sType, name, &index) : nullptr;
-    if (route)
-        route->handler(*page, msg, index, PageRouteContext{GetHWND(), GetPaintManager()});
+    if (!route)
+        return;
+    PageRouteContext ctx{GetHWND(), GetPaintManager(), {}, {}, {}};
+    QPointer<QWidget> owner = GetHWND();
+    ctx.notice = [owner](const QString& key) {
+        CDeviceProfileUI::ShowProfileMessage(owner, key, true, MSG_BUTTONS_NOTICE);
+    };
+    ctx.openFile = [owner](const QString& filter) {
+        return ProfileCommands::OpenFileName(owner, filter);
+    };
+    ctx.saveFile = [owner](const QString& filter) {
+        return ProfileCommands::SaveFileName(owner, filter);
+    };
+    route->handler(*page, msg, index, ctx);
 }
 
 void CMainWnd::Notify(TNotifyUI& msg) {

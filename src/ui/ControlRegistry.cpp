@@ -5,6 +5,8 @@
 #include "pages/CLightControlUI.h"
 #include "pages/CMacroControlUI.h"
 #include "pages/CSelectPanelUI.h"
+#include "pages/CShootControlUI.h"
+#include "pages/CShootPatternUI.h"
 #include "pages/DeviceFamily.h"
 #include "pages/DevicePage.h"
 #include "ui/CAudioRecordUI.h"
@@ -47,6 +49,8 @@ const std::array kControlClasses = {
     ControlClassRow{"CLightControlUI", &CreateControlOf<CLightControlUI>},
     ControlClassRow{"CKeySetControlUI", &CreateControlOf<CKeySetControlUI>},
     ControlClassRow{"CMacroControlUI", &CreateControlOf<CMacroControlUI>},
+    ControlClassRow{"CShootControlUI", &CreateControlOf<CShootControlUI>},
+    ControlClassRow{"CShootPatternUI", &CreateControlOf<CShootPatternUI>},
 };
 
 } // namespace
