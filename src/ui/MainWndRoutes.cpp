@@ -1,6 +1,7 @@
 #include "ui/MainWndRoutes.h"
 
 #include "dialogs/CMsgWnd.h"
+#include "pages/CKeySetControlUI.h"
 #include "pages/CMacroControlUI.h"
 #include "platform/DebugLog.h"
 #include "platform/RegisteredMessages.h"
@@ -84,6 +85,9 @@ template <int Page> void OnFunctionTab(W& w, TNotifyUI&, int) {
     page->SelectFunctionTab(Page);
     if (CDeviceProfileUI* panel = ProfileCommands::FindPanel(page))
         panel->SelectFunctionTab(Page);
+    // A key is picked again on the key page.
+    if (CKeySetControlUI* keys = KeyCommands::PanelOf(page))
+        keys->ShowPanel(false);
 }
 
 // Lighting panel of the selected page.

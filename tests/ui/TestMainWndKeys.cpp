@@ -116,6 +116,11 @@ TEST_F(MainWndKeys, FunctionsReachTheMouseAtOnceAndTheProfileAtCommit) {
     ASSERT_TRUE(ui->Click(QStringLiteral("key_butt_keycancel")));
     EXPECT_EQ(keys->SelectedCategory(), 5);
     EXPECT_FALSE(keys->CommandsEnabled());
+
+    // Another function page hides the panel until a key is picked again.
+    ASSERT_TRUE(ui->Click(QStringLiteral("deng_Op_tab")));
+    ASSERT_TRUE(ui->Click(QStringLiteral("key_Op_tab")));
+    EXPECT_FALSE(keys->IsPanelShown());
 }
 
 TEST_F(MainWndKeys, TheOnlyLeftButtonCannotBePicked) {
