@@ -9,7 +9,9 @@ namespace tivrel::sim {
 // Interface 0: a boot mouse (five buttons, 16-bit X/Y, wheel, pan; no report id).
 const std::vector<std::uint8_t>& bootMouseDescriptor();
 
-// Interface 1: four top-level collections:
+// Interface 1 of the mouse, the mouse pad and the stand-in keyboard; four
+// top-level collections, numbered by position as the host numbers them (the
+// catalogue's rows name the event collection 3 and the command collection 4):
 //   1 keyboard (report 1), 2 system control (report 2),
 //   3 consumer control, usage page 0x0C usage 0x01 (report 3): one 16-bit usage
 //     array slot, 0-0x0FFF, which carries media keys and the device event codes,

@@ -6,6 +6,7 @@
 #include "EventLoop.h"
 #include "InputNodes.h"
 #include "MouseModel.h"
+#include "PadModel.h"
 #include "SimHost.h"
 #include "StandInModel.h"
 
@@ -238,6 +239,7 @@ std::string Simulator::State::help() {
 
 Simulator::Simulator() : m_state(std::make_unique<State>()) {
     m_state->models.push_back(std::make_unique<MouseModel>());
+    m_state->models.push_back(std::make_unique<PadModel>());
     for (auto& model : makeStandInModels())
         m_state->models.push_back(std::move(model));
 }

@@ -9,11 +9,11 @@ namespace tivrel::sim {
 namespace {
 
 // pid.codes keeps product ids 0x0001-0x0010 of vendor 0x1209 for testing; no
-// product of the maker carries them.
+// product of the maker carries them. 0x0003 was the mouse pad's before it got
+// a firmware model; it stays unused.
 constexpr std::uint16_t kTestVendor = 0x1209;
 constexpr std::uint16_t kKeyboardCable = 0x0001;
 constexpr std::uint16_t kKeyboardReceiver = 0x0002;
-constexpr std::uint16_t kMousePad = 0x0003;
 constexpr std::uint16_t kHeadset = 0x0004;
 
 class StandInDevice : public SimDevice {
@@ -93,11 +93,6 @@ std::vector<std::unique_ptr<SimModel>> makeStandInModels() {
             {"receiver", "keyboard-receiver",
              identity(kKeyboardReceiver, "Simulated keyboard 2.4G Receiver"), keyboardInterfaces()},
         }));
-    models.push_back(std::make_unique<StandInModel>(
-        "pad", std::vector<StandInPath>{{"cable",
-                                         "mouse-pad",
-                                         identity(kMousePad, "Simulated mouse pad"),
-                                         {hidInterface(1, configInterfaceDescriptor())}}}));
     models.push_back(std::make_unique<StandInModel>(
         "headset", std::vector<StandInPath>{{"cable",
                                              "headset",

@@ -39,11 +39,13 @@ bool SimulatedDevices::Start(QString* error) {
         m_sim.reset();
         return false;
     }
-    const std::string reply = m_sim->command("plug mouse cable");
-    if (reply != "ok") {
-        if (error)
-            *error = QString::fromStdString(reply);
-        return false;
+    for (const char* line : {"plug mouse cable", "plug pad cable"}) {
+        const std::string reply = m_sim->command(line);
+        if (reply != "ok") {
+            if (error)
+                *error = QString::fromStdString(reply);
+            return false;
+        }
     }
     HidDevice::SetDeviceRoot(m_folder.path());
     qputenv("TIVREL_DEVICE_ROOT", m_folder.path().toLocal8Bit());

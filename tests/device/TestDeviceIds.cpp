@@ -549,7 +549,7 @@ TEST_F(SimulatorList, StandInsAreFoundOnTheRowsOfTheirFamilies) {
     const DeviceCatalogData& data = catalog.data();
     EXPECT_EQ(IdsOf(data, kKeyboardCommand), Ids(0x1209, 0x0001));
     EXPECT_EQ(IdsOf(data, kKeyboardReceiverCommand), Ids(0x1209, 0x0002));
-    EXPECT_EQ(IdsOf(data, kPadCommand), Ids(0x1209, 0x0003));
+    EXPECT_EQ(IdsOf(data, kPadCommand), Ids(0x320F, 0x2230)); // the pad's model, not a stand-in
     EXPECT_EQ(IdsOf(data, kHeadset), Ids(0x1209, 0x0004));
 
     Arrivals arrivals;

@@ -122,16 +122,16 @@ TEST_F(SimNodeTree, EventsNeedAPluggedAndLinkedPath) {
 
 // --- Stand-ins and the simulator's device ids file ---------------------------------------
 
-TEST_F(SimNodeTree, TheRootListsTheMadeUpIdsOfTheStandIns) {
+TEST_F(SimNodeTree, TheRootListsTheIdsTheCatalogueLacks) {
     EXPECT_EQ(readText(root.path() / "DeviceIds.json"),
               "{\n"
               "   \"devices\": [\n"
+              "      {\"device\": \"mouse-pad\", \"id\": \"320f:2230\", "
+              "\"name\": \"KAVRO P60 Mouse Pad\"},\n"
               "      {\"device\": \"keyboard\", \"id\": \"1209:0001\", "
               "\"name\": \"Simulated keyboard\"},\n"
               "      {\"device\": \"keyboard-receiver\", \"id\": \"1209:0002\", "
               "\"name\": \"Simulated keyboard 2.4G Receiver\"},\n"
-              "      {\"device\": \"mouse-pad\", \"id\": \"1209:0003\", "
-              "\"name\": \"Simulated mouse pad\"},\n"
               "      {\"device\": \"headset\", \"id\": \"1209:0004\", "
               "\"name\": \"Simulated headset\"}\n"
               "   ]\n"
@@ -149,7 +149,6 @@ TEST_F(SimNodeTree, StandInsPresentTheirIdsAndTheFamilysInterfaces) {
         {"keyboard cable", "0001", 1, &tivrel::sim::configInterfaceDescriptor()},
         {"keyboard cable", "0001", 0, &tivrel::sim::bootKeyboardDescriptor()},
         {"keyboard receiver", "0002", 1, &tivrel::sim::configInterfaceDescriptor()},
-        {"pad cable", "0003", 1, &tivrel::sim::configInterfaceDescriptor()},
         {"headset cable", "0004", 3, &tivrel::sim::headsetControlDescriptor()},
     };
     for (const Case& c : cases) {
@@ -165,8 +164,8 @@ TEST_F(SimNodeTree, StandInsPresentTheirIdsAndTheFamilysInterfaces) {
                   std::string(c.descriptor->begin(), c.descriptor->end()));
         EXPECT_TRUE(isSocket(node));
     }
-    EXPECT_EQ(sim.command("list"), "headset cable 3:hidraw5; keyboard cable 0:hidraw0 1:hidraw1; "
-                                   "keyboard receiver 0:hidraw2 1:hidraw3; pad cable 1:hidraw4");
+    EXPECT_EQ(sim.command("list"), "headset cable 3:hidraw4; keyboard cable 0:hidraw0 1:hidraw1; "
+                                   "keyboard receiver 0:hidraw2 1:hidraw3");
 }
 
 TEST_F(SimNodeTree, StandInsLeaveCommandsUnanswered) {
