@@ -1,10 +1,11 @@
 #pragma once
 
 // `tivrel --simulate`: the device simulator runs inside the program on a private
-// folder with the mouse plugged by cable, and the HID layer reads that folder.
+// folder with the mouse and the mouse pad plugged by cable, and the HID layer reads that
+// folder.
 // Its control socket ("<folder>/control") takes the same commands as tivrel-devsim.
 // Started before the main window, so that the window's catalogue reads the
-// simulator's "<folder>/DeviceIds.json" (the stand-ins' made-up ids).
+// simulator's "<folder>/DeviceIds.json" (the ids of its devices).
 
 #include <QString>
 #include <QTemporaryDir>
