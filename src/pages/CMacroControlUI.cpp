@@ -169,8 +169,9 @@ QString CMacroActionRowUI::NameKeyOf(const MacroEvent& e) {
 }
 
 void CMacroActionRowUI::Show() {
-    m_nameStyle = QString::fromLatin1(IsKeyboardType(m_event.type) ? kKeyboardStyle : kMouseStyle);
-    ApplyStyle(m_name, IsKeyboardType(m_event.type) ? kKeyboardStyle : kMouseStyle);
+    const char* nameStyle = IsKeyboardType(m_event.type) ? kKeyboardStyle : kMouseStyle;
+    m_nameStyle = QString::fromLatin1(nameStyle);
+    ApplyStyle(m_name, nameStyle);
     m_name->SetText(NameKeyOf(m_event));
     const bool distance = m_event.type == kTypeMoveX || m_event.type == kTypeMoveY;
     const bool plain = m_event.type == 2 || m_event.type == 3;
@@ -263,22 +264,25 @@ void CMacroControlUI::SetFolder(const QString& folder) {
         check->Selected(SystemWideCapture(), false);
     m_store = MacroStore(folder);
     m_names.clear();
-    CListUI* list = NameList();
-    if (list)
+    if (CListUI* list = NameList())
         list->RemoveAll();
-    for (const MacroIndexEntry& entry : m_store.LoadIndex()) {
-        m_names.append(entry.name);
-        if (list) {
-            auto* row = new CListLabelElementUI;
-            row->SetText(entry.name);
-            row->SetUserData(entry.guid);
-            row->SetFixedHeight(kNameRowHeight);
-            list->Add(row);
-        }
-    }
+    for (const MacroIndexEntry& entry : m_store.LoadIndex())
+        AppendNameRow(entry.name, entry.guid);
     if (CListUI* actions = ActionList())
         actions->RemoveAll();
     SetSelectionControlsEnabled(false);
+}
+
+void CMacroControlUI::AppendNameRow(const QString& name, const QString& guid) {
+    m_names.append(name);
+    CListUI* list = NameList();
+    if (!list)
+        return;
+    auto* row = new CListLabelElementUI;
+    row->SetText(name);
+    row->SetUserData(guid);
+    row->SetFixedHeight(kNameRowHeight);
+    list->Add(row);
 }
 
 int CMacroControlUI::SelectedMacro() const {
@@ -349,15 +353,9 @@ bool CMacroControlUI::AddMacro() {
     const QString guid = m_store.AppendEntry(name);
     if (guid.isEmpty())
         return false;
-    m_names.append(name);
-    if (CListUI* list = NameList()) {
-        auto* row = new CListLabelElementUI;
-        row->SetText(name);
-        row->SetUserData(guid);
-        row->SetFixedHeight(kNameRowHeight);
-        list->Add(row);
+    AppendNameRow(name, guid);
+    if (CListUI* list = NameList())
         list->SelectItem(list->GetCount() - 1);
-    }
     SelectMacro();
     return true;
 }
@@ -412,14 +410,7 @@ MacroStore::ImportResult CMacroControlUI::Import(const QString& path) {
     MacroStore::ImportResult result = m_store.Import(path);
     if (result.status != MacroStore::ImportStatus::Imported)
         return result;
-    m_names.append(result.name);
-    if (CListUI* list = NameList()) {
-        auto* row = new CListLabelElementUI;
-        row->SetText(result.name);
-        row->SetUserData(result.guid);
-        row->SetFixedHeight(kNameRowHeight);
-        list->Add(row);
-    }
+    AppendNameRow(result.name, result.guid);
     return result;
 }
 
@@ -635,8 +626,8 @@ CMacroControlUI::Filter& CMacroControlUI::FilterOf(UINT recordMode) {
     }
 }
 
-std::optional<CMacroControlUI::Recorded> CMacroControlUI::KeyAction(Filter& filter, bool press,
-                                                                    WORD scanCode, bool extended) {
+std::optional<MacroEvent> CMacroControlUI::KeyAction(Filter& filter, bool press, WORD scanCode,
+                                                     bool extended) {
     const std::pair<WORD, bool> key{scanCode, extended};
     if (press) {
         if (filter.lastKeyDown == key)
@@ -649,20 +640,18 @@ std::optional<CMacroControlUI::Recorded> CMacroControlUI::KeyAction(Filter& filt
     if (row < 0)
         return std::nullopt;
     const KeyCodeRow& key_row = KeyCodeTable[static_cast<std::size_t>(row)];
-    Recorded r;
-    r.event.down = press;
+    MacroEvent e;
+    e.down = press;
     if (key_row.p2 != 0) {
-        r.event.type = kTypeKey;
-        r.event.button = key_row.p2;
+        e.type = kTypeKey;
+        e.button = key_row.p2;
     } else if (key_row.p1 != 0) {
-        r.event.type = kTypeModifier;
-        r.event.button = key_row.p1;
+        e.type = kTypeModifier;
+        e.button = key_row.p1;
     } else {
         return std::nullopt;
     }
-    r.nameKey = QString::fromLatin1(key_row.nameKey);
-    r.nameStyle = QString::fromLatin1(kKeyboardStyle);
-    return r;
+    return e;
 }
 
 QRect CMacroControlUI::StopButtonRect() const {
@@ -672,8 +661,8 @@ QRect CMacroControlUI::StopButtonRect() const {
     return QRect(stop->mapToGlobal(QPoint(0, 0)), stop->size());
 }
 
-std::optional<CMacroControlUI::Recorded>
-CMacroControlUI::MouseAction(Filter& filter, WORD message, WORD xButton, QPoint globalPos) {
+std::optional<MacroEvent> CMacroControlUI::MouseAction(Filter& filter, WORD message, WORD xButton,
+                                                       QPoint globalPos) {
     int row = -1;
     if (message == kXDown || message == kXUp) {
         const int offset = message == kXUp ? 1 : 0;
@@ -694,29 +683,20 @@ CMacroControlUI::MouseAction(Filter& filter, WORD message, WORD xButton, QPoint 
     filter.lastMouseRow = row;
     if ((message == kLeftDown || message == kLeftUp) && StopButtonRect().contains(globalPos))
         return std::nullopt; // the click that ends the recording
-    Recorded r;
-    r.event = EventOfRow(row, 0);
-    r.nameKey = QString::fromLatin1(MouseActionTable[static_cast<std::size_t>(row)].nameKey);
-    r.nameStyle = QString::fromLatin1(kMouseStyle);
-    return r;
+    return EventOfRow(row, 0);
 }
 
 void CMacroControlUI::OnKeyEvent(UINT recordMode, bool press, WORD scanCode, bool extended) {
-    if (recordMode != m_recordMode)
-        return;
-    const auto action = KeyAction(FilterOf(recordMode), press, scanCode, extended);
-    if (!action)
-        return;
-    if (recordMode == kRecordReplace)
-        Replace(*action);
-    else
-        Record(recordMode, *action);
+    if (recordMode == m_recordMode)
+        Take(recordMode, KeyAction(FilterOf(recordMode), press, scanCode, extended));
 }
 
 void CMacroControlUI::OnMouseEvent(UINT recordMode, WORD message, WORD xButton, QPoint globalPos) {
-    if (recordMode != m_recordMode)
-        return;
-    const auto action = MouseAction(FilterOf(recordMode), message, xButton, globalPos);
+    if (recordMode == m_recordMode)
+        Take(recordMode, MouseAction(FilterOf(recordMode), message, xButton, globalPos));
+}
+
+void CMacroControlUI::Take(UINT recordMode, const std::optional<MacroEvent>& action) {
     if (!action)
         return;
     if (recordMode == kRecordReplace)
@@ -725,7 +705,7 @@ void CMacroControlUI::OnMouseEvent(UINT recordMode, WORD message, WORD xButton, 
         Record(recordMode, *action);
 }
 
-void CMacroControlUI::Record(UINT recordMode, const Recorded& action) {
+void CMacroControlUI::Record(UINT recordMode, const MacroEvent& action) {
     CListUI* list = ActionList();
     if (!list || list->GetCount() >= kMaxRecordedRows)
         return;
@@ -748,7 +728,7 @@ void CMacroControlUI::Record(UINT recordMode, const Recorded& action) {
         index = selected;
     else if (recordMode == kRecordAfter)
         index = selected + 1;
-    MacroEvent event = action.event;
+    MacroEvent event = action;
     const bool first = index == 0;
     event.delay = first || m_delayMode != kDelayFixed ? 0 : m_fixedDelay;
     InsertRow(event, index);
@@ -766,13 +746,13 @@ void CMacroControlUI::Record(UINT recordMode, const Recorded& action) {
         manager->SetTimer(this, kScrollTimer, kScrollDelayMs);
 }
 
-void CMacroControlUI::Replace(const Recorded& action) {
+void CMacroControlUI::Replace(const MacroEvent& action) {
     CMacroActionRowUI* row = ActionRow(SelectedAction());
     if (!row)
         return;
     MacroEvent event = row->Event();
-    event.button = action.event.button;
-    event.type = action.event.type;
+    event.button = action.button;
+    event.type = action.type;
     row->SetEvent(event);
 }
 

@@ -153,11 +153,6 @@ public:
     void DoTimer(UINT id) override;
 
 private:
-    struct Recorded {
-        MacroEvent event;
-        QString nameKey;
-        QString nameStyle;
-    };
     // Per recording mode: the last key pressed and the last mouse row seen.
     struct Filter {
         std::optional<std::pair<WORD, bool>> lastKeyDown;
@@ -173,11 +168,14 @@ private:
     // Where a new action goes: after the selected row, after the first, or alone.
     int InsertionIndex() const;
     void InsertAction(const MacroEvent& event);
-    std::optional<Recorded> KeyAction(Filter& filter, bool press, WORD scanCode, bool extended);
-    std::optional<Recorded> MouseAction(Filter& filter, WORD message, WORD xButton,
-                                        QPoint globalPos);
-    void Record(UINT recordMode, const Recorded& action);
-    void Replace(const Recorded& action);
+    std::optional<MacroEvent> KeyAction(Filter& filter, bool press, WORD scanCode, bool extended);
+    std::optional<MacroEvent> MouseAction(Filter& filter, WORD message, WORD xButton,
+                                          QPoint globalPos);
+    // A recorded action (none when the filters dropped it) into the list.
+    void Take(UINT recordMode, const std::optional<MacroEvent>& action);
+    void Record(UINT recordMode, const MacroEvent& action);
+    void Replace(const MacroEvent& action);
+    void AppendNameRow(const QString& name, const QString& guid);
     Filter& FilterOf(UINT recordMode);
     QRect StopButtonRect() const;
     int TakeDistance(const char* edit);

@@ -2,29 +2,15 @@
 
 #include "pages/CShootPatternUI.h"
 #include "platform/DebugLog.h"
+#include "profile/AtomicFile.h"
 #include "uikit/CEditUI.h"
 #include "uikit/COptionUI.h"
 #include "uikit/CTabLayoutUI.h"
 
 #include <QFile>
+#include <QList>
 
 #include <algorithm>
-
-namespace {
-
-// Replaces destination by a byte-for-byte copy of source.
-bool CopyOver(const QString& source, const QString& destination) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = in.readAll();
-    QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return out.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 CShootControlUI::CShootControlUI(QWidget* parent) : CHorizontalLayoutUI(parent) {}
 
@@ -53,7 +39,7 @@ void CShootControlUI::SelectGun(int set) {
         option->Selected(true, false);
     if (auto* pictures = Find<CTabLayoutUI>(QStringLiteral("shoot_image_display_switch")))
         pictures->SelectItem(m_set);
-    ShowPattern(m_set);
+    ShowPattern(m_set, ReadFireKeyShots(SetPath(m_set)));
 }
 
 void CShootControlUI::SelectBullet(int shot) {
@@ -70,7 +56,8 @@ void CShootControlUI::SelectBullet(int shot) {
 }
 
 void CShootControlUI::ShowBullet() {
-    const FireKeyShot shot = ReadFireKeyShot(SetPath(m_set), std::max(m_shot, 0));
+    const QList<FireKeyShot> shots = ReadFireKeyShots(SetPath(m_set));
+    const FireKeyShot shot = shots.value(std::max(m_shot, 0));
     if (auto* x = Find<COptionUI>(QStringLiteral("bullet_x_check")))
         x->Selected(shot.left, false);
     if (auto* y = Find<COptionUI>(QStringLiteral("bullet_y_check")))
@@ -83,7 +70,7 @@ void CShootControlUI::ShowBullet() {
         if (auto* edit = Find<CEditUI>(QString::fromLatin1(name)))
             edit->SetText(QString::number(value));
     }
-    ShowPattern(m_set);
+    ShowPattern(m_set, shots);
 }
 
 int CShootControlUI::TakeNumber(const char* name, int max) {
@@ -116,13 +103,19 @@ bool CShootControlUI::SaveBullet() {
     shot.y = TakeNumber("bullet_y_eidt", kMaxShotMove);
     shot.pause = TakeNumber("bullet_delay_eidt", kMaxShotPause);
     const bool written = WriteFireKeyShot(SetPath(m_set), m_shot, shot);
-    ShowPattern(m_set);
+    if (auto* pattern = Find<CShootPatternUI>(QStringLiteral("shoot_pattern_%1").arg(m_set))) {
+        // The edit is the only change: the picture needs no second read of the file.
+        QList<FireKeyShot> shots = pattern->Shots();
+        if (m_shot < shots.size())
+            shots[m_shot] = shot;
+        ShowPattern(m_set, shots);
+    }
     return written;
 }
 
 bool CShootControlUI::ResetGun(int set) {
     const QString factory = FireKeySetPath(m_defaultFolder, set);
-    bool done = CopyOver(factory, SetPath(set));
+    bool done = CopyFileAtomically(factory, SetPath(set));
     if (!done) {
         // No factory copy: an empty set.
         QFile empty(SetPath(set));
@@ -139,14 +132,14 @@ CShootControlUI::ImportResult CShootControlUI::ImportGun(const QString& path) {
     // Only a set goes over the set: anything else would reach the mouse as zeros.
     if (!IsFireKeySetFile(path))
         return ImportResult::NotASet;
-    if (!CopyOver(path, SetPath(m_set)))
+    if (!CopyFileAtomically(path, SetPath(m_set)))
         return ImportResult::Failed;
     SelectBullet(std::max(m_shot, 0));
     return ImportResult::Imported;
 }
 
 bool CShootControlUI::ExportGun(const QString& path) const {
-    return !path.isEmpty() && CopyOver(SetPath(m_set), path);
+    return !path.isEmpty() && CopyFileAtomically(SetPath(m_set), path);
 }
 
 void CShootControlUI::UpdateXText() {
@@ -165,9 +158,9 @@ void CShootControlUI::UpdateYText() {
     }
 }
 
-void CShootControlUI::ShowPattern(int set) {
+void CShootControlUI::ShowPattern(int set, const QList<FireKeyShot>& shots) {
     if (auto* pattern = Find<CShootPatternUI>(QStringLiteral("shoot_pattern_%1").arg(set))) {
-        pattern->SetShots(ReadFireKeyShots(SetPath(set)));
+        pattern->SetShots(shots);
         pattern->SetSelectedShot(set == m_set ? m_shot : -1);
     }
 }

@@ -52,7 +52,7 @@ public:
 private:
     template <class T> T* Find(const QString& name) const;
     int TakeNumber(const char* edit, int max);
-    void ShowPattern(int set);
+    void ShowPattern(int set, const QList<FireKeyShot>& shots);
 
     QString m_folder;
     QString m_defaultFolder;

@@ -36,11 +36,6 @@ bool IsOnlyLeftButton(const std::vector<KeyListEntry>& keys, int n) {
     return true;
 }
 
-void Notice(QWidget* parent, const char* key) {
-    CDeviceProfileUI::ShowProfileMessage(parent, QString::fromLatin1(key), true,
-                                         MSG_BUTTONS_NOTICE);
-}
-
 } // namespace
 
 CKeySetControlUI* PanelOf(DevicePage* page) {
@@ -60,7 +55,7 @@ void PickKey(DevicePage* page, int n, QWidget* parent) {
     if (n < 0 || static_cast<std::size_t>(n) >= keys.size())
         return;
     if (page->FamilyKindOfPage() == DEVICE_KIND_MOUSE && IsOnlyLeftButton(keys, n)) {
-        Notice(parent, "message_text_6");
+        ProfileCommands::Notice(parent, "message_text_6");
         return;
     }
     page->SelectKeyForEditing(n);

@@ -16,16 +16,6 @@ namespace MacroCommands {
 
 namespace {
 
-bool Confirmed(QWidget* parent, const char* key) {
-    return CDeviceProfileUI::ShowProfileMessage(parent, QString::fromLatin1(key), true,
-                                                MSG_BUTTONS_QUESTION) == MSG_RESULT_CONFIRM;
-}
-
-void Notice(QWidget* parent, const char* key) {
-    CDeviceProfileUI::ShowProfileMessage(parent, QString::fromLatin1(key), true,
-                                         MSG_BUTTONS_NOTICE);
-}
-
 // The text of key with its "%d" filled in, as the panel's hidden label resolves it.
 void NoticeWithNumber(CMacroControlUI* panel, QWidget* parent, const char* key, int n) {
     QString format = CResourceManager::GetInstance()->GetText(QString::fromLatin1(key));
@@ -61,10 +51,10 @@ void SelectMacro(DevicePage* page) {
 
 void Add(DevicePage* page, QWidget* parent) {
     CMacroControlUI* panel = PanelOf(page);
-    if (!panel || !Confirmed(parent, "message_text_28"))
+    if (!panel || !ProfileCommands::Confirmed(parent, "message_text_28"))
         return;
     if (!panel->AddMacro()) {
-        Notice(parent, "message_text_33");
+        ProfileCommands::Notice(parent, "message_text_33");
         return;
     }
     if (CKeySetControlUI* keys = page->KeyPanel())
@@ -78,7 +68,7 @@ void Rename(DevicePage* page, QWidget* parent) {
         return;
     switch (panel->RenameMacro()) {
     case CMacroControlUI::RenameResult::NameInUse:
-        Notice(parent, "message_text_5");
+        ProfileCommands::Notice(parent, "message_text_5");
         return;
     case CMacroControlUI::RenameResult::Ignored:
         return;
@@ -93,12 +83,13 @@ void Rename(DevicePage* page, QWidget* parent) {
 
 void Delete(DevicePage* page, QWidget* parent) {
     CMacroControlUI* panel = PanelOf(page);
-    if (!panel || !Confirmed(parent, "message_text_4"))
+    if (!panel || !ProfileCommands::Confirmed(parent, "message_text_4"))
         return;
     const int index = panel->SelectedMacro();
     if (index < 0)
         return;
-    if (UsesMacro(page->KeyEntries(), index) && !Confirmed(parent, "message_text_2"))
+    if (UsesMacro(page->KeyEntries(), index) &&
+        !ProfileCommands::Confirmed(parent, "message_text_2"))
         return;
     const bool keysChanged = page->DropMacroBindings(index);
     panel->DeleteMacro();
@@ -133,10 +124,10 @@ void Import(DevicePage* page, QWidget* parent) {
         ListChanged(page);
         break;
     case MacroStore::ImportStatus::TooManyMacros:
-        Notice(parent, "message_text_33");
+        ProfileCommands::Notice(parent, "message_text_33");
         break;
     case MacroStore::ImportStatus::TooManyEvents:
-        Notice(parent, "message_text_35");
+        ProfileCommands::Notice(parent, "message_text_35");
         break;
     case MacroStore::ImportStatus::Unreadable:
     case MacroStore::ImportStatus::WriteFailed:

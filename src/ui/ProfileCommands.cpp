@@ -37,16 +37,6 @@ QString ChooseSaveFile(QWidget* parent) {
     return path;
 }
 
-bool Confirmed(QWidget* parent, const char* key) {
-    return CDeviceProfileUI::ShowProfileMessage(parent, QString::fromLatin1(key), true,
-                                                MSG_BUTTONS_QUESTION) == MSG_RESULT_CONFIRM;
-}
-
-void Notice(QWidget* parent, const char* key) {
-    CDeviceProfileUI::ShowProfileMessage(parent, QString::fromLatin1(key), true,
-                                         MSG_BUTTONS_NOTICE);
-}
-
 // Macros, then the key table unless the macros did not fit.
 void WriteMacrosAndKeys(DevicePage* page, QWidget* parent) {
     ShowMacroResult(parent, page->WriteMacrosAndKeyTable());
@@ -73,6 +63,16 @@ QString SaveFileName(QWidget* parent, const QString& filter) {
     if (Dialogs().save)
         return Dialogs().save(parent, filter);
     return QFileDialog::getSaveFileName(parent, {}, {}, filter);
+}
+
+bool Confirmed(QWidget* parent, const char* key) {
+    return CDeviceProfileUI::ShowProfileMessage(parent, QString::fromLatin1(key), true,
+                                                MSG_BUTTONS_QUESTION) == MSG_RESULT_CONFIRM;
+}
+
+void Notice(QWidget* parent, const char* key) {
+    CDeviceProfileUI::ShowProfileMessage(parent, QString::fromLatin1(key), true,
+                                         MSG_BUTTONS_NOTICE);
 }
 
 void ShowMacroResult(QWidget* parent, int macros) {

@@ -41,6 +41,9 @@ void SetFileDialogs(FileDialogs dialogs);
 // The chosen path (empty: none), through the dialogs above.
 QString OpenFileName(QWidget* parent, const QString& filter);
 QString SaveFileName(QWidget* parent, const QString& filter);
+// The device page commands' question (true when confirmed) and notice, by language key.
+bool Confirmed(QWidget* parent, const char* key);
+void Notice(QWidget* parent, const char* key);
 // A macro write's result: n > 0 shows "message_text_16" with n (the macros do not fit
 // by n events), -1 "message_text_7" (not written), 0 nothing.
 void ShowMacroResult(QWidget* parent, int macros);

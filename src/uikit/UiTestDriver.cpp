@@ -63,6 +63,9 @@ bool UiTestDriver::ClickAt(const QString& name, QPoint pos) const {
         return false;
     Hover(name);
     SendMouse(c, QEvent::MouseButtonPress, pos, Qt::LeftButton);
+    // A click into a text box gives it the focus, as the window system does.
+    if (dynamic_cast<CEditUI*>(c) || dynamic_cast<CRichEditUI*>(c))
+        FocusIn(name);
     SendMouse(c, QEvent::MouseButtonRelease, pos, Qt::LeftButton);
     return true;
 }

@@ -481,4 +481,55 @@ TEST_F(AppUiScript, RecordingFromTheInputDevices) {
     EXPECT_EQ(Rows(FirstMacroEvents()), "10:4:down 10:4:up 1:1:down 1:1:up 1:8:down ");
 }
 
+// The fire-key panel in the built program: an edit lands in the set's file and the
+// write puts the four sets into the mouse served by tivrel-devsim.
+TEST_F(AppUiScript, FireKeySetsReachTheMouse) {
+    StartDevsim();
+    ASSERT_EQ(RunScript(QStringLiteral("select cursor_Op_tab\n"
+                                       "waitfor shoot_gun_op_1\n"
+                                       "select shoot_gun_op_1\n"
+                                       "select bullet_op_2\n"
+                                       "type bullet_x_eidt 300\n"
+                                       "key bullet_x_eidt Tab\n"
+                                       "click shootdate_save_btn\n"
+                                       "wait 500\n"
+                                       "quit\n"),
+                        {}),
+              0)
+        << Errors();
+    EXPECT_TRUE(EndedOrderly()) << Errors();
+    const QString set =
+        m_home.filePath(QStringLiteral("data/Dorezed A-20D Ivida/mouse/ShootData_1.Shoot"));
+    const Json::Value move = ReadJsonFile(set)["Events"][14];
+    EXPECT_EQ(move["Button"].asInt(), 255) << "a move is one byte";
+    EXPECT_EQ(move["Type"].asInt(), 4);
+    EXPECT_EQ(Devsim("firekeys mouse check"), "ok");
+    EXPECT_NE(Devsim("firekeys mouse"), "none");
+}
+
+// Key capture in the built program: while the key box has the focus, the keys pressed
+// become the button's function (with the chosen modifier) and reach the mouse at once.
+TEST_F(AppUiScript, ACapturedKeyReachesTheMouse) {
+    StartDevsim();
+    ASSERT_EQ(RunScript(QStringLiteral("select key_Op_tab\n"
+                                       "waitfor mouse_device_seting_option_1\n"
+                                       "select mouse_device_seting_option_1\n"
+                                       "click key_3\n"
+                                       "waitfor keyset_function_combo\n"
+                                       "pick keyset_function_combo 6\n"
+                                       "select key_ComBox_check_1\n"
+                                       "click keyset_keyboard_text_edit\n"
+                                       "key 30 down\n"
+                                       "key 30 up\n"
+                                       "wait 300\n"
+                                       "quit\n"),
+                        {}),
+              0)
+        << Errors();
+    EXPECT_TRUE(EndedOrderly()) << Errors();
+    const std::string keys = Devsim("keys mouse");
+    ASSERT_EQ(keys.size(), 66u) << keys;
+    EXPECT_EQ(keys.substr(24, 6), "200104") << "Ctrl+A on the mouse's key 4";
+}
+
 } // namespace
