@@ -350,19 +350,32 @@ void LightEffectEngine::DecayLightLevel(int light, int schedule) {
 }
 
 void LightEffectEngine::MarkActiveLights() {
+    MarkActiveLights(kMarkedLights);
+}
+
+void LightEffectEngine::MarkActiveLights(int count) {
     const std::lock_guard lock(m_mutex);
-    for (std::size_t i = 0; i < kMarkedLights; ++i) {
+    const std::size_t n = static_cast<std::size_t>(std::clamp(count, 0, kWaveSize));
+    for (std::size_t i = 0; i < n; ++i) {
         if (m_wave[i] != 0)
             m_levels[i] = 255;
     }
 }
 
 void LightEffectEngine::RotateWave(bool towardsEnd) {
+    RotateWave(towardsEnd, kWaveSize);
+}
+
+void LightEffectEngine::RotateWave(bool towardsEnd, int entries) {
     const std::lock_guard lock(m_mutex);
+    const auto n = static_cast<std::ptrdiff_t>(std::clamp(entries, 0, kWaveSize));
+    if (n < 2)
+        return;
+    const auto first = m_wave.begin();
     if (towardsEnd)
-        std::rotate(m_wave.rbegin(), m_wave.rbegin() + 1, m_wave.rend());
+        std::rotate(first, first + n - 1, first + n);
     else
-        std::rotate(m_wave.begin(), m_wave.begin() + 1, m_wave.end());
+        std::rotate(first, first + 1, first + n);
 }
 
 void LightEffectEngine::ClearEffectState() {

@@ -115,7 +115,11 @@ public:
     void DecayLightLevel(int light, int schedule);
     // Level 255 for each of the first nine lights whose wave entry is non-zero.
     void MarkActiveLights();
+    // The same for each of the first count lights that has a wave entry.
+    void MarkActiveLights(int count);
     void RotateWave(bool towardsEnd);
+    // Rotates only the first entries of the ring.
+    void RotateWave(bool towardsEnd, int entries);
     void ClearEffectState();
     BYTE LightLevel(int light) const;
     void SetLightLevel(int light, BYTE level);

@@ -14,16 +14,6 @@ constexpr int kSweepDecaySchedule = 0;
 constexpr std::array<BYTE, 5> kDefaultThresholds = {8, 6, 4, 2, 1};
 constexpr std::array<BYTE, 5> kSweepThresholds = {16, 12, 8, 4, 2};
 
-// Custom step modes and what each draws.
-enum class StepDraw { Breathing, Static, Blink, Wave, Spectrum, Nothing };
-constexpr std::array<StepDraw, 6> kStepDraws = {StepDraw::Breathing, StepDraw::Static,
-                                                StepDraw::Blink,     StepDraw::Nothing,
-                                                StepDraw::Wave,      StepDraw::Spectrum};
-
-LightParams ParamsOfStep(const LedEffectStep& s) {
-    return LightParams(s);
-}
-
 LightColour Colour(const LightRgb& rgb, int brightness) {
     return {rgb.red, rgb.green, rgb.blue, static_cast<BYTE>(std::clamp(brightness, 0, 255))};
 }
@@ -92,7 +82,8 @@ const std::array<std::array<BYTE, MousePreviewEffects::kSpeedCount>, 11>
     }};
 
 MousePreviewEffects::MousePreviewEffects(LightEffectEngine& engine)
-    : m_engine(engine), m_random(std::random_device{}()) {}
+    : m_engine(engine), m_random(std::random_device{}()),
+      m_custom(engine, [this](const LightParams& params) { FrameWave(params); }) {}
 
 MousePreviewEffects::EffectRow MousePreviewEffects::RowOf(int effect) {
     if (effect < 0 || effect >= static_cast<int>(kEffectRows.size()))
@@ -229,65 +220,26 @@ void MousePreviewEffects::ReactiveStart(int currentEffect) {
 }
 
 void MousePreviewEffects::SetEffectSteps(const std::vector<LedEffectStep>& steps) {
-    const std::lock_guard lock(m_stepMutex);
-    m_steps = steps;
-    m_stepStarted = false;
+    m_custom.SetEffectSteps(steps);
 }
 
 int MousePreviewEffects::CurrentStep() const {
-    const std::lock_guard lock(m_stepMutex);
-    return static_cast<int>(m_step);
+    return m_custom.CurrentStep();
+}
+
+int MousePreviewEffects::FrameThreshold() const {
+    const LightParams params = m_engine.GetLightParams();
+    const EffectRow row = RowOf(params.mode);
+    return row.thresholdRow < 0 ? -1 : FrameThreshold(row.thresholdRow, params.speed);
+}
+
+void MousePreviewEffects::DrawFrame() {
+    const LightParams params = m_engine.GetLightParams();
+    Draw(params.mode, params);
 }
 
 void MousePreviewEffects::StepCustom(DWORD now, bool tickCounted) {
-    LightParams params;
-    StepDraw draw = StepDraw::Nothing;
-    {
-        const std::lock_guard lock(m_stepMutex);
-        if (m_steps.empty()) {
-            m_engine.EffectOff();
-            return;
-        }
-        if (!m_stepStarted || m_step >= m_steps.size()) {
-            m_stepStarted = true;
-            m_step = 0;
-            m_stepSince = now;
-            m_stepCounter = 0;
-        }
-        if (now - m_stepSince >= m_steps[m_step].time) {
-            m_step = (m_step + 1) % m_steps.size();
-            m_stepSince = now;
-        }
-        if (!tickCounted)
-            return;
-        const LedEffectStep& step = m_steps[m_step];
-        if (++m_stepCounter <
-            kDefaultThresholds[std::min<std::size_t>(step.speed, kSpeedCount - 1)])
-            return;
-        m_stepCounter = 0;
-        params = ParamsOfStep(step);
-        if (step.mode < kStepDraws.size())
-            draw = kStepDraws[step.mode];
-    }
-    switch (draw) {
-    case StepDraw::Breathing:
-        m_engine.EffectBreathing(params);
-        break;
-    case StepDraw::Static:
-        m_engine.EffectStatic(params);
-        break;
-    case StepDraw::Blink:
-        m_engine.EffectBlink(params);
-        break;
-    case StepDraw::Wave:
-        FrameWave(params);
-        break;
-    case StepDraw::Spectrum:
-        m_engine.EffectSpectrum(params);
-        break;
-    case StepDraw::Nothing:
-        break;
-    }
+    m_custom.Step(now, tickCounted);
 }
 
 MousePreviewEffects::LightState MousePreviewEffects::StateOf(int light) const {

@@ -5,7 +5,9 @@
 // for the others, and the stepping of a custom effect. Frames are written into the
 // engine's colour records (one per light), which the page paints.
 
+#include "lighting/CustomEffectStepper.h"
 #include "lighting/LightEffectEngine.h"
+#include "lighting/PreviewFrames.h"
 #include "profile/ProfileRecords.h"
 
 #include <array>
@@ -13,7 +15,7 @@
 #include <random>
 #include <vector>
 
-class MousePreviewEffects {
+class MousePreviewEffects : public IPreviewFrames {
 public:
     static constexpr int kLightCount = 15;
     static constexpr int kColumnCount = 7;
@@ -68,8 +70,10 @@ public:
 
     // The custom effect's steps; read under the effect lock by the preview thread.
     void SetEffectSteps(const std::vector<LedEffectStep>& steps);
-    // One pass of custom stepping at time now (ms); tickCounted when a tick passed.
-    void StepCustom(DWORD now, bool tickCounted);
+    // The preview of the engine's current effect.
+    int FrameThreshold() const override;
+    void DrawFrame() override;
+    void StepCustom(DWORD now, bool tickCounted) override;
     int CurrentStep() const;
 
     struct LightState {
@@ -89,10 +93,5 @@ private:
     BYTE m_phase = 0;
     std::minstd_rand m_random;
 
-    mutable std::mutex m_stepMutex; // the page's effect lock
-    std::vector<LedEffectStep> m_steps;
-    std::size_t m_step = 0;
-    DWORD m_stepSince = 0;
-    bool m_stepStarted = false;
-    int m_stepCounter = 0;
+    CustomEffectStepper m_custom; // the page's effect steps under their own lock
 };

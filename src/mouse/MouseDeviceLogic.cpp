@@ -6,15 +6,31 @@
 using tivrel::CH_OK;
 using tivrel::CommandChannel;
 
+namespace {
+
+constexpr char kReaderStopText[] = "MS 设备同步线程设定退出";
+
+EventReaderThread::RuleLookup RulesOf(DeviceKind kind) {
+    return [kind](WORD code) -> std::optional<EventReaderThread::Rule> {
+        const MouseEventRule* rule = FindMouseEventRule(kind, code);
+        if (!rule)
+            return std::nullopt;
+        return EventReaderThread::Rule{rule->debugText, rule->actions};
+    };
+}
+
+} // namespace
+
 MouseDeviceLogic::MouseDeviceLogic(CommandChannel& channel, CommandChannel& eventChannel,
                                    CMouseProfiledata& profile, LightEffectEngine& engine,
                                    IUiPoster& poster, IMousePageView& view)
     : m_channel(channel), m_eventChannel(eventChannel), m_profile(profile), m_engine(engine),
       m_view(view), m_protocol(channel, profile, engine, view), m_effects(engine),
       m_alive(std::make_shared<MouseDeviceLogic*>(this)),
-      m_cableEvents(DEVICE_KIND_MOUSE, eventChannel.CableInterface(), poster, MakeEventHandler()),
+      m_cableEvents(DEVICE_KIND_MOUSE, eventChannel.CableInterface(), poster,
+                    RulesOf(DEVICE_KIND_MOUSE), MakeEventHandler(), kReaderStopText),
       m_receiverEvents(DEVICE_KIND_MOUSE_RECEIVER, eventChannel.ReceiverInterface(), poster,
-                       MakeEventHandler()),
+                       RulesOf(DEVICE_KIND_MOUSE_RECEIVER), MakeEventHandler(), kReaderStopText),
       m_preview(channel, engine, m_effects) {
     m_profile.SetDeviceIndex(0);
 }

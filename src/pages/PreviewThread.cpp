@@ -26,8 +26,8 @@ DWORD SteadyTick() {
 } // namespace
 
 PreviewThread::PreviewThread(CommandChannel& channel, LightEffectEngine& engine,
-                             MousePreviewEffects& effects)
-    : m_channel(channel), m_engine(engine), m_effects(effects), m_tick(SteadyTick) {}
+                             IPreviewFrames& frames)
+    : m_channel(channel), m_engine(engine), m_frames(frames), m_tick(SteadyTick) {}
 
 PreviewThread::~PreviewThread() {
     Stop();
@@ -68,30 +68,30 @@ void PreviewThread::Run(const StopEvent& stop) {
             continue;
         }
         const DWORD now = m_tick();
-        bool counted = false;
+        int counted = 0;
         if (now - last > kTickMs) {
             // Passes of 1 ms waits count once per 2 ms; a longer sleep counts the
             // passes it stood for, so effects keep their pace with fewer wake-ups.
-            ticks += std::max(1, static_cast<int>((now - last) / kMsPerCount));
+            counted = std::max(1, static_cast<int>((now - last) / kMsPerCount));
+            ticks += counted;
             last = now;
-            counted = true;
         }
-        const LightParams params = m_engine.GetLightParams();
-        const MousePreviewEffects::EffectRow row = MousePreviewEffects::RowOf(params.mode);
-        if (row.thresholdRow < 0) {
-            m_effects.StepCustom(now, counted);
+        const int threshold = m_frames.FrameThreshold();
+        if (threshold < 0) {
+            m_frames.StepCustom(now, counted > 0);
+            m_frames.EveryPass(now, counted);
             waitMs = kMsPerCount;
             continue;
         }
-        const int threshold = MousePreviewEffects::FrameThreshold(row.thresholdRow, params.speed);
         if (ticks >= threshold) {
             // After a longer sleep, the frames that fell due are drawn in a row: the
             // effect keeps its pace, and the picture shows at most 30 frames a second.
             const int frames = std::min(ticks / std::max(threshold, 1), kMaxFramesAtOnce);
             ticks = 0;
             for (int i = 0; i < frames; ++i)
-                m_effects.Draw(params.mode, params);
+                m_frames.DrawFrame();
         }
+        m_frames.EveryPass(now, counted);
         // Sleep until the next frame is due, but not less than a picture frame (the
         // stop event still ends the wait at once).
         waitMs = static_cast<DWORD>(std::max(static_cast<int>(kMinFrameWait),

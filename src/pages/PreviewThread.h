@@ -1,13 +1,13 @@
 #pragma once
 
-// Animates the lighting preview of the mouse page: about once a millisecond it
-// counts ticks and, when the current effect's threshold for its speed is reached,
-// computes one frame into the engine's colour records. The page paints them on the
-// user-interface thread; this thread touches nothing else.
+// Animates the lighting preview of a device page: it counts ticks and, when the
+// current effect's threshold for its speed is reached, has the family draw one frame
+// into the engine's colour records. The page paints them on the user-interface
+// thread; this thread touches nothing else.
 
 #include "device/CommandChannel.h"
 #include "lighting/LightEffectEngine.h"
-#include "lighting/MousePreviewEffects.h"
+#include "lighting/PreviewFrames.h"
 #include "pages/WorkerThread.h"
 
 #include <functional>
@@ -18,7 +18,7 @@ public:
     using TickFunction = std::function<DWORD()>;
 
     PreviewThread(tivrel::CommandChannel& channel, LightEffectEngine& engine,
-                  MousePreviewEffects& effects);
+                  IPreviewFrames& frames);
     ~PreviewThread();
     PreviewThread(const PreviewThread&) = delete;
     PreviewThread& operator=(const PreviewThread&) = delete;
@@ -35,7 +35,7 @@ private:
 
     tivrel::CommandChannel& m_channel;
     LightEffectEngine& m_engine;
-    MousePreviewEffects& m_effects;
+    IPreviewFrames& m_frames;
     TickFunction m_tick;
     WorkerThread m_worker;
 };

@@ -34,7 +34,19 @@
 CControlUI* UiTestDriver::Find(const QString& name) const {
     if (m_finder)
         return m_finder(name);
-    return m_pManager ? m_pManager->FindControl(name) : nullptr;
+    if (!m_pManager)
+        return nullptr;
+    // Every device page has its own controls of the same names: the one on screen is
+    // the one a user would reach.
+    CControlUI* first = m_pManager->FindControl(name);
+    if (!first || first->isVisible() || !m_pManager->GetRoot())
+        return first;
+    const auto all = m_pManager->GetRoot()->findChildren<CControlUI*>(name);
+    for (CControlUI* c : all) {
+        if (c->isVisible())
+            return c;
+    }
+    return first;
 }
 
 void UiTestDriver::SendMouse(QWidget* target, int type, QPoint pos, int button) {

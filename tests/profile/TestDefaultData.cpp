@@ -84,9 +84,10 @@ TEST(DefaultData, OtherFactoryProfiles) {
     EXPECT_EQ(keys[169].factory.Packed(), 0x200000u);
     EXPECT_EQ(k.GetCustomColors(k.GetCustomGroupIndex()).size(), 170u);
 
+    // No per-light settings: they would be drawn over every effect the pad shows.
     CMouseProfiledata pad;
     pad.LoadSection(DataFile("MousePad.Json"));
-    EXPECT_EQ(pad.GetLightList().size(), 15u);
+    EXPECT_TRUE(pad.GetLightList().empty());
     EXPECT_LE(pad.GetLightInfo().mode, 8);
 
     HeadsetProfileData h;
@@ -114,6 +115,14 @@ TEST(DefaultData, LightEffectTables) {
     }
     EXPECT_FALSE(ReadDefaultLightTable(DataFile("default_light.json"), 4).hasEffects);
     EXPECT_FALSE(ReadDefaultLightTable(DataFile("missing.json"), 1).hasEffects);
+
+    // The pad's page draws index 5 as its custom effect, 6 as the ring sweep and 7 as the
+    // column sweep: the names must say the same.
+    const DefaultLightTable pad = ReadDefaultLightTable(DataFile("default_light.json"), 2);
+    EXPECT_EQ(pad.effectNames.mid(5, 3),
+              (QStringList{"light_effect_custom", "light_effect_ring_sweep",
+                           "light_effect_column_sweep"}));
+    EXPECT_FALSE(pad.visible[5]);
 }
 
 TEST(DefaultData, FireKeySetsHaveThirtyShotsOfSixEvents) {

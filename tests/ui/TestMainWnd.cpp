@@ -86,26 +86,29 @@ TEST_F(MainWndTest, TheCatalogueTakesTheSimulatorsIdsLast) {
 TEST_F(MainWndTest, HidingTheSelectedItemSelectsTheNextVisibleOne) {
     OpenWindow();
     DeviceListController& list = window->Devices();
-    // A second family item of the same kind stands in for another device.
+    // A second family item of the same kind stands in for another device; the other
+    // families' items stay hidden between the two.
+    const int first = 0;
     ASSERT_TRUE(list.BuildFamilyPage(4, 0));
-    ASSERT_EQ(list.ItemCount(), 2);
-    list.ShowItem(0, true, true);
-    list.ShowItem(1, true, false);
-    ASSERT_EQ(list.SelectedItemIndex(), 0);
+    const int second = list.ItemCount() - 1;
+    ASSERT_GT(second, first);
+    list.ShowItem(first, true, true);
+    list.ShowItem(second, true, false);
+    ASSERT_EQ(list.SelectedItemIndex(), first);
     EXPECT_FALSE(NoticeShown());
 
     list.SelectNext();
-    EXPECT_EQ(list.SelectedItemIndex(), 1);
+    EXPECT_EQ(list.SelectedItemIndex(), second);
     list.SelectNext(); // nothing after the last
-    EXPECT_EQ(list.SelectedItemIndex(), 1);
+    EXPECT_EQ(list.SelectedItemIndex(), second);
     list.SelectPrevious();
-    EXPECT_EQ(list.SelectedItemIndex(), 0);
+    EXPECT_EQ(list.SelectedItemIndex(), first);
 
-    list.HideAndReselect(0);
-    EXPECT_FALSE(list.Item(0)->IsVisible());
-    EXPECT_EQ(list.SelectedItemIndex(), 1);
-    EXPECT_EQ(window->SelectedPage(), list.Item(1)->Page());
-    list.HideAndReselect(1);
+    list.HideAndReselect(first);
+    EXPECT_FALSE(list.Item(first)->IsVisible());
+    EXPECT_EQ(list.SelectedItemIndex(), second);
+    EXPECT_EQ(window->SelectedPage(), list.Item(second)->Page());
+    list.HideAndReselect(second);
     EXPECT_EQ(list.SelectedItemIndex(), -1);
     EXPECT_TRUE(NoticeShown());
     list.HideAndReselect(-1); // ignored

@@ -1,6 +1,5 @@
-#include "mouse/EventReaderThread.h"
+#include "pages/EventReaderThread.h"
 
-#include "mouse/MouseEventCodes.h"
 #include "platform/DebugLog.h"
 
 #include <algorithm>
@@ -13,8 +12,9 @@ constexpr DWORD kMinReportBuffer = 64;
 } // namespace
 
 EventReaderThread::EventReaderThread(DeviceKind kind, HidDevice& device, IUiPoster& poster,
-                                     EventHandler handler)
-    : m_kind(kind), m_device(device), m_poster(poster), m_handler(std::move(handler)) {}
+                                     RuleLookup rules, EventHandler handler, const char* stopText)
+    : m_kind(kind), m_device(device), m_poster(poster), m_rules(std::move(rules)),
+      m_handler(std::move(handler)), m_stopText(stopText) {}
 
 EventReaderThread::~EventReaderThread() {
     Close();
@@ -67,7 +67,7 @@ void EventReaderThread::Run(const StopEvent& stop) {
     std::vector<BYTE> report(m_reportLength);
     for (;;) {
         if (stop.wait(static_cast<DWORD>(kPollWait.count()))) {
-            TIVREL_DEBUG(QStringLiteral("MS 设备同步线程设定退出"));
+            TIVREL_DEBUG(QString::fromUtf8(m_stopText));
             return;
         }
         if (!m_open.load())
@@ -83,7 +83,7 @@ void EventReaderThread::Run(const StopEvent& stop) {
             code = EventCodeOf(m_device, report.data(), got);
         }
         TIVREL_DEBUG(QStringLiteral("接收到自动添加设备的同步信息要求  TEST"));
-        const MouseEventRule* rule = FindMouseEventRule(m_kind, code);
+        const std::optional<Rule> rule = m_rules ? m_rules(code) : std::nullopt;
         if (!rule)
             continue;
         if (rule->debugText)

@@ -1,8 +1,9 @@
 #pragma once
 
-// Reads the mouse's unsolicited event reports on one event interface (cable or
+// Reads a device's unsolicited event reports on one event interface (cable or
 // receiver) and hands what each code asks for to the user-interface thread. The
-// thread itself touches nothing but its interface.
+// family's rules say which codes matter; the thread itself touches nothing but its
+// interface.
 
 #include "device/DeviceCatalog.h"
 #include "device/HidDevice.h"
@@ -14,17 +15,26 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 class EventReaderThread {
 public:
     static constexpr DWORD kStopWaitMs = 500;
 
-    // Runs on the user-interface thread with the code and its MouseEventAction bits.
+    // What a code asks for: the family's action bits and a debug line (may be null).
+    struct Rule {
+        const char* debugText = nullptr;
+        unsigned actions = 0;
+    };
+    // The rule of a code; none for codes the family ignores. Called on the reader.
+    using RuleLookup = std::function<std::optional<Rule>(WORD code)>;
+    // Runs on the user-interface thread with the code and its action bits.
     using EventHandler = std::function<void(WORD code, unsigned actions)>;
 
-    // device is the event interface of kind (2 cable, 6 receiver); it must outlive
-    // this object.
-    EventReaderThread(DeviceKind kind, HidDevice& device, IUiPoster& poster, EventHandler handler);
+    // device is the event interface of kind; it must outlive this object. stopText is
+    // the debug line written when the reader ends.
+    EventReaderThread(DeviceKind kind, HidDevice& device, IUiPoster& poster, RuleLookup rules,
+                      EventHandler handler, const char* stopText);
     ~EventReaderThread();
     EventReaderThread(const EventReaderThread&) = delete;
     EventReaderThread& operator=(const EventReaderThread&) = delete;
@@ -50,7 +60,9 @@ private:
     const DeviceKind m_kind;
     HidDevice& m_device;
     IUiPoster& m_poster;
+    RuleLookup m_rules;
     EventHandler m_handler;
+    const char* m_stopText;
     std::atomic<bool> m_open{false};
     // Held while a report is unpacked and while the interface is closed, so a close
     // from the stopping thread never pulls the report tables from under the reader.
