@@ -1,9 +1,10 @@
 // What the whole program costs while it sits there: the built `tivrel` runs on
-// the offscreen platform for 30 s (after 5 s to settle) with no device, and
-// with the simulated mouse attached by cable through tivrel-devsim (a separate
-// process, not counted); started in the tray (--tray, as from the session's
-// autostart) and with its window open on the mouse page, whose picture follows
-// the mouse's animated lighting effect. Counters:
+// the offscreen platform for 30 s (after 5 s to settle) with no device, with
+// the simulated mouse, and with the mouse and the mouse pad, attached by cable
+// through tivrel-devsim (a separate process, not counted); started in the tray
+// (--tray, as from the session's autostart) and with its window open on the
+// mouse page or the pad's page, whose pictures follow the devices' animated
+// lighting effects. Counters:
 //   cpu_pct  CPU time of the program (user + system), percent of one core
 // TIVREL_BENCH_SECONDS shortens or lengthens the measured window.
 
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <benchmark/benchmark.h>
 
@@ -45,9 +47,17 @@ double CpuSeconds(qint64 pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+enum Devices { kNone = 0, kMouse = 1, kMouseAndPad = 2 };
+struct Plug {
+    const char* line;
+    Devices from;
+};
+constexpr Plug kPlugs[] = {{"plug mouse cable\n", kMouse}, {"plug pad cable\n", kMouseAndPad}};
+
 void ProgramCpu(benchmark::State& state) {
-    const bool withMouse = state.range(0) != 0;
+    const auto devices = static_cast<Devices>(state.range(0));
     const bool inTray = state.range(1) != 0;
+    const bool onPadPage = state.range(2) != 0;
     QTemporaryDir runtime;
     QTemporaryDir home;
     QTemporaryDir root;
@@ -60,9 +70,25 @@ void ProgramCpu(benchmark::State& state) {
         state.SkipWithError("tivrel-devsim did not start");
         return;
     }
-    if (withMouse) {
-        devsim.write("plug mouse cable\n");
-        devsim.waitForReadyRead(5000);
+    for (const Plug& plug : kPlugs) {
+        if (devices >= plug.from) {
+            devsim.write(plug.line);
+            devsim.waitForReadyRead(5000);
+            devsim.readAll();
+        }
+    }
+    // The pad is the list's second device; the script leaves the program running.
+    QStringList arguments;
+    if (inTray)
+        arguments << QStringLiteral("--tray");
+    if (onPadPage) {
+        QFile script(home.filePath(QStringLiteral("pad-page.uiscript")));
+        if (!script.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("no script file");
+            return;
+        }
+        QTextStream(&script) << "click device_select#2\n";
+        arguments << QStringLiteral("--ui-script") << script.fileName();
     }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -76,8 +102,7 @@ void ProgramCpu(benchmark::State& state) {
     program.setProcessChannelMode(QProcess::ForwardedChannels);
 
     for (auto _ : state) {
-        program.start(QStringLiteral(TIVREL_BINARY_DIR "/tivrel"),
-                      inTray ? QStringList{QStringLiteral("--tray")} : QStringList{});
+        program.start(QStringLiteral(TIVREL_BINARY_DIR "/tivrel"), arguments);
         if (!program.waitForStarted(10000)) {
             state.SkipWithError("tivrel did not start");
             break;
@@ -102,11 +127,14 @@ void ProgramCpu(benchmark::State& state) {
 }
 
 BENCHMARK(ProgramCpu)
-    ->ArgNames({"mouse", "tray"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({0, 0})
-    ->Args({1, 0})
+    ->ArgNames({"devices", "tray", "pad_page"})
+    ->Args({kNone, 1, 0})
+    ->Args({kMouse, 1, 0})
+    ->Args({kMouseAndPad, 1, 0})
+    ->Args({kNone, 0, 0})
+    ->Args({kMouse, 0, 0})
+    ->Args({kMouseAndPad, 0, 0})
+    ->Args({kMouseAndPad, 0, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -435,11 +435,22 @@ UiScriptRunner::Found UiScriptRunner::FindControl(const QString& name) const {
     Found found;
     if (name.isEmpty())
         return found;
+    // "name#n": the n-th visible control of that name (the device list's items share theirs).
+    const qsizetype hash = name.lastIndexOf(QLatin1Char('#'));
+    bool numbered = false;
+    const int wanted = hash > 0 ? name.mid(hash + 1).toInt(&numbered) : 0;
+    const QString plain = numbered && wanted > 0 ? name.left(hash) : name;
+    int seen = 0;
     for (QWidget* w : Windows(true)) {
-        for (CControlUI* c : w->findChildren<CControlUI*>(name)) {
+        for (CControlUI* c : w->findChildren<CControlUI*>(plain)) {
             // Controls of a window that sits on this one belong to that window.
             if (c->window() != w)
                 continue;
+            if (plain != name) {
+                if (c->isVisible() && ++seen == wanted)
+                    return {c, true};
+                continue;
+            }
             if (c->isVisible())
                 return {c, true};
             if (!found.control)

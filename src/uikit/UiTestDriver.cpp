@@ -34,12 +34,25 @@
 CControlUI* UiTestDriver::Find(const QString& name) const {
     if (m_finder)
         return m_finder(name);
-    if (!m_pManager)
+    if (!m_pManager || !m_pManager->GetRoot())
         return nullptr;
+    // "name#n": the n-th shown control of that name (the device list's items share theirs).
+    const qsizetype hash = name.lastIndexOf(QLatin1Char('#'));
+    bool numbered = false;
+    const int wanted = hash > 0 ? name.mid(hash + 1).toInt(&numbered) : 0;
+    if (numbered && wanted > 0) {
+        int seen = 0;
+        const auto all = m_pManager->GetRoot()->findChildren<CControlUI*>(name.left(hash));
+        for (CControlUI* c : all) {
+            if (c->isVisible() && ++seen == wanted)
+                return c;
+        }
+        return nullptr;
+    }
     // Every device page has its own controls of the same names: the one on screen is
     // the one a user would reach.
     CControlUI* first = m_pManager->FindControl(name);
-    if (!first || first->isVisible() || !m_pManager->GetRoot())
+    if (!first || first->isVisible())
         return first;
     const auto all = m_pManager->GetRoot()->findChildren<CControlUI*>(name);
     for (CControlUI* c : all) {
