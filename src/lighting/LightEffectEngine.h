@@ -10,6 +10,7 @@
 #include "profile/ProfileRecords.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -135,6 +136,10 @@ public:
     bool HostLightingControl() const;
     void SetLightPreview(bool on);
     bool LightPreview() const;
+    // Whether the page's picture is on screen now (its page selected, the window shown);
+    // a preview that feeds only the picture rests while it is not.
+    void SetPictureShown(bool shown) { m_pictureShown.store(shown); }
+    bool PictureShown() const { return m_pictureShown.load(); }
 
     // The device frame: 3 bytes per light, each colour scaled by the record's
     // brightness; dark gives black. Empty while the host does not control lighting.
@@ -156,6 +161,7 @@ private:
     DWORD m_blinkTime = 0;
     bool m_hostLightingControl = true;
     bool m_lightPreview = true;
+    std::atomic<bool> m_pictureShown{true};
     std::array<BYTE, kLevelTableSize> m_levels{};
     std::array<BYTE, kWaveSize> m_wave{};
 };

@@ -12,6 +12,8 @@ namespace {
 
 constexpr DWORD kPassWait = 1;
 constexpr DWORD kClosedWait = 100;
+// While nobody sees the picture: the picture comes back within this time.
+constexpr DWORD kRestWait = 250;
 constexpr DWORD kTickMs = 1;
 constexpr DWORD kMsPerCount = 2;
 constexpr DWORD kMinFrameWait = 16;
@@ -62,9 +64,9 @@ void PreviewThread::Run(const StopEvent& stop) {
         }
         if (m_channel.IsPreviewPaused())
             continue;
-        // Nobody sees the picture while the window is in the tray.
-        if (!m_engine.LightPreview()) {
-            waitMs = kClosedWait;
+        // Nobody sees the picture while the window is in the tray or another page is shown.
+        if (!m_engine.LightPreview() || !m_engine.PictureShown()) {
+            waitMs = kRestWait;
             continue;
         }
         const DWORD now = m_tick();

@@ -187,6 +187,7 @@ void CDeviceOptionUI::OnLightFrame() {
     // The page's picture spots are widgets that repaint themselves when their light
     // changes; redrawing the whole picture on every tick would cost more than the
     // rest of the program together.
+    m_page->Engine().SetPictureShown(m_page->isVisible());
     m_page->SendLightFrame();
     if (!m_page->Channel().IsOpen())
         return;
@@ -194,7 +195,8 @@ void CDeviceOptionUI::OnLightFrame() {
     // picture follows: at picture pace on screen, slowly while nobody sees it.
     UINT delay = m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay;
     if (!m_page->StreamsLightFrames())
-        delay = m_page->LightPreview() ? kPictureFrameDelay : kHiddenFrameDelay;
+        delay = m_page->LightPreview() && m_page->isVisible() ? kPictureFrameDelay
+                                                              : kHiddenFrameDelay;
     StartTimer(kTimerLightFrame, delay);
 }
 

@@ -32,7 +32,7 @@ public:
     static constexpr UINT kCableFrameDelay = 10;
     static constexpr UINT kReceiverFrameDelay = 50;
     static constexpr UINT kPictureFrameDelay = 33;
-    static constexpr UINT kHiddenFrameDelay = 100;
+    static constexpr UINT kHiddenFrameDelay = 250;
     static constexpr UINT kStatusDelay = 50;
     static constexpr UINT kStatusPeriod = 2000;
     static constexpr UINT kLinkCheckDelay = 2000;

@@ -317,9 +317,8 @@ void CMainWnd::UpdateNoDeviceNotice() {
 void CMainWnd::MarkPagesShown(bool shown) {
     if (!m_devices)
         return;
-    for (DevicePage* page : m_devices->Pages(DeviceListController::Mice))
-        page->SetLightPreview(shown);
-    for (DevicePage* page : m_devices->Pages(DeviceListController::Keyboards))
+    // Every page with a picture rests its preview while nobody sees it.
+    for (DevicePage* page : m_devices->AllPages())
         page->SetLightPreview(shown);
 }
 

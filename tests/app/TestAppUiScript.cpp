@@ -223,6 +223,28 @@ TEST_F(AppUiScript, LightingChangesReachTheMouse) {
     EXPECT_EQ(light["Green"].asInt(), 255);
 }
 
+// The pad is the list's second device: its page is reached by the numbered name, and its
+// lighting goes into the pad with the pad's own bytes kept.
+TEST_F(AppUiScript, ThePadsPageIsReachedAndItsLightingReachesThePad) {
+    StartDevsim();
+    ASSERT_EQ(Devsim("write pad 9 5a5a5a5a5a5a5a5a5a5a5a5a"), "ok");
+    ASSERT_EQ(Devsim("plug pad cable"), "ok");
+    ASSERT_EQ(RunScript(QStringLiteral("waitfor device_select#2\n"
+                                       "click device_select#2\n"
+                                       "waitfor light_combo_modeSelect\n"
+                                       "pick light_combo_modeSelect 2\n"
+                                       "drag deng_light_slider 3\n"
+                                       "wait 300\n"
+                                       "quit\n"),
+                        {}),
+              0)
+        << Errors();
+    EXPECT_TRUE(EndedOrderly()) << Errors();
+    // Breathing at brightness 3; the factory profile's speed, colours and red; the pad's
+    // direction and its own bytes.
+    EXPECT_EQ(Devsim("read pad 0 21"), "000303020001ff00005a5a5a5a5a5a5a5a5a5a5a5a");
+}
+
 TEST_F(AppUiScript, TypedTextLeavesTheBoxWithTab) {
     ASSERT_EQ(RunScript(QStringLiteral("select system_Op_tab\n"
                                        "waitfor DPI_edit_3\n"

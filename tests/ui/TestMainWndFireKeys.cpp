@@ -10,6 +10,7 @@
 #include "pages/CShootControlUI.h"
 #include "profile/JsonFile.h"
 #include "ui/CDeviceProfileUI.h"
+#include "uikit/COptionUI.h"
 #include "uikit/UiTestDriver.h"
 
 #include <string>
@@ -71,6 +72,31 @@ TEST_P(MainWndFireKeys, EditsReachTheFileAndTheWriteReachesTheMouse) {
     ASSERT_TRUE(ui->Select(QStringLiteral("bullet_op_29")));
     ASSERT_TRUE(ui->Click(QStringLiteral("bullet_selected_next")));
     EXPECT_EQ(panel->CurrentBullet(), 29);
+}
+
+// The fire-key rows belong to the mouse's page: with the pad's page selected, the
+// mouse's controls reach nothing (a write would fail here and be told).
+TEST_P(MainWndFireKeys, WithThePadsPageSelectedTheRowsDoNothing) {
+    Open(GetParam());
+    ASSERT_EQ(Sim("fault mouse noreply 1 1000000"), "ok");
+    ASSERT_EQ(Sim("plug pad cable"), "ok");
+    DeviceListController& list = window->Devices();
+    const int padItem = list.ItemIndexOfFamily(2);
+    ASSERT_TRUE(WaitFor([&] { return list.Item(padItem) && list.Item(padItem)->IsVisible(); }));
+    list.ShowItem(padItem, true, true);
+    ASSERT_EQ(window->SelectedPage()->FamilyKindOfPage(), DEVICE_KIND_MOUSE_PAD);
+
+    const int gun = panel->CurrentGun();
+    auto* option =
+        qobject_cast<COptionUI*>(panel->FindSubControl(QStringLiteral("shoot_gun_op_3")));
+    ASSERT_NE(option, nullptr);
+    option->Selected(true, true); // tells the window, as a click would
+    Pm()->SendNotify(panel->FindSubControl(QStringLiteral("shootdate_save_btn")),
+                     QStringLiteral("click"));
+    QTest::qWait(200);
+    ASSERT_TRUE(mouse->SettleDeviceWork());
+    EXPECT_EQ(panel->CurrentGun(), gun);
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_P(MainWndFireKeys, AMouseThatDoesNotAnswerIsTold) {
