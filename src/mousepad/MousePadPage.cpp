@@ -117,6 +117,7 @@ int MousePadPage::ReloadProfile() {
 
 int MousePadPage::ApplyProfile() {
     const LightInfo info = m_profile.GetLightInfo();
+    m_lightInfo = info;
     LightParams params = m_engine.GetLightParams();
     static_cast<LightSetting&>(params) = info;
     m_engine.SetLightParams(params);
@@ -149,14 +150,15 @@ void MousePadPage::SetPageNumber(int number) {
 }
 
 std::array<DWORD, 4> MousePadPage::GetLightParams() const {
-    // The record's further members (custom group, old mode) stay as the profile has them.
-    LightInfo info = const_cast<CBasicProfiledata&>(m_profile).GetLightInfo();
+    // The record's further members (custom group, old mode) stay as last taken.
+    LightInfo info = m_lightInfo;
     static_cast<LightSetting&>(info) = m_engine.GetLightParams();
     return info.ToWords();
 }
 
 void MousePadPage::SetLightParams(const std::array<DWORD, 4>& words) {
     DevicePage::SetLightParams(words);
+    m_lightInfo = LightInfo::FromWords(words);
     m_profile.SetLightInfoWords(words);
 }
 

@@ -140,6 +140,7 @@ private:
     EventReaderThread m_events;
 
     PadLightBlock m_block;
+    LightInfo m_lightInfo;
     std::array<BYTE, kInfoSize> m_info{};
     bool m_blockRead = false;
     int m_readRetries = 0;
