@@ -40,10 +40,8 @@ void MouseFirmware::reset() {
     m_config = mouse::factoryConfig();
     m_keys = mouse::factoryKeys();
     m_status = mouse::factoryStatus();
-    m_macros = ImageMemory{};
-    m_macros.bytes.assign(mouse::kMacroCapacity, 0);
-    m_fireKeys = ImageMemory{};
-    m_fireKeys.bytes.assign(mouse::kFireKeyCapacity, 0);
+    m_macros = ImageMemory(mouse::kMacroCapacity);
+    m_fireKeys = ImageMemory(mouse::kFireKeyCapacity);
     m_session = false;
     m_commits = 0;
 }
@@ -154,44 +152,20 @@ std::uint8_t MouseFirmware::write(const Rule& rule, const Packet& request, std::
         return kStatusRefused;
     const std::span<const std::uint8_t> bytes(request.payload.data(), length);
     if (rule.region == Region::Macros)
-        return writeImage(m_macros, address, bytes);
+        return m_macros.write(address, bytes);
     if (rule.region == Region::FireKeys)
-        return writeImage(m_fireKeys, address, bytes);
+        return m_fireKeys.write(address, bytes);
     std::copy(bytes.begin(), bytes.end(), memory.begin() + static_cast<long>(address));
-    return kStatusOk;
-}
-
-std::uint8_t MouseFirmware::writeImage(ImageMemory& image, std::size_t address,
-                                       std::span<const std::uint8_t> bytes) {
-    // Images are streamed into flash from offset 0 on; a gap or a jump back
-    // other than a restart at 0 is refused.
-    if (address == 0) {
-        image.written = 0;
-    } else if (address != image.written) {
-        return kStatusFailed;
-    }
-    std::copy(bytes.begin(), bytes.end(), image.bytes.begin() + static_cast<long>(address));
-    image.written = address + bytes.size();
-    image.dirty = true;
     return kStatusOk;
 }
 
 std::uint8_t MouseFirmware::endSession() {
     m_session = false;
     ++m_commits;
-    bool valid = true;
-    if (m_macros.dirty) {
-        m_macros.check = checkMemoryImage(m_macros.bytes, m_macros.written, std::nullopt);
-        m_macros.dirty = false;
-        valid = valid && m_macros.check.ok;
-    }
-    if (m_fireKeys.dirty) {
-        m_fireKeys.check =
-            checkMemoryImage(m_fireKeys.bytes, m_fireKeys.written, mouse::kFireKeySets);
-        m_fireKeys.dirty = false;
-        valid = valid && m_fireKeys.check.ok;
-    }
-    return valid ? kStatusOk : kStatusFailed;
+    // Both images are checked, even when the first is bad.
+    const bool macrosGood = m_macros.commit(std::nullopt);
+    const bool fireKeysGood = m_fireKeys.commit(mouse::kFireKeySets);
+    return macrosGood && fireKeysGood ? kStatusOk : kStatusFailed;
 }
 
 } // namespace tivrel::sim

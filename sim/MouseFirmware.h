@@ -2,7 +2,7 @@
 // object is shared by the cable and the receiver views of the same mouse.
 #pragma once
 
-#include "MemoryImageCheck.h"
+#include "ImageMemory.h"
 #include "MouseFactoryData.h"
 #include "SimProtocol.h"
 
@@ -13,8 +13,6 @@
 #include <vector>
 
 namespace tivrel::sim {
-
-enum class LinkPath { Cable, Receiver };
 
 class MouseFirmware {
 public:
@@ -36,12 +34,6 @@ public:
     bool inSession() const { return m_session; }
     unsigned commits() const { return m_commits; }
 
-    struct ImageMemory {
-        std::vector<std::uint8_t> bytes;
-        std::size_t written = 0; // contiguous bytes from 0 of the image being written
-        bool dirty = false;      // written since the last check
-        ImageCheck check;        // result of the last check (at CMD_CONFIG_END)
-    };
     const ImageMemory& macros() const { return m_macros; }
     const ImageMemory& fireKeys() const { return m_fireKeys; }
 
@@ -59,8 +51,6 @@ private:
     std::uint8_t read(const Rule& rule, const Packet& request, std::size_t maxPayload,
                       Packet& reply);
     std::uint8_t write(const Rule& rule, const Packet& request, std::size_t maxPayload);
-    std::uint8_t writeImage(ImageMemory& image, std::size_t address,
-                            std::span<const std::uint8_t> bytes);
     std::uint8_t endSession();
 
     std::array<std::uint8_t, mouse::kInfoSize> m_info{};

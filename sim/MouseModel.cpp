@@ -1,6 +1,7 @@
 #include "MouseModel.h"
 
 #include "CommandWords.h"
+#include "ImageMemory.h"
 #include "MouseDevice.h"
 #include "PacketDevice.h"
 
@@ -17,22 +18,6 @@ std::optional<LinkPath> parsePath(const std::string& word) {
     if (word == "receiver")
         return LinkPath::Receiver;
     return std::nullopt;
-}
-
-std::string imageReply(const MouseFirmware::ImageMemory& image,
-                       const std::vector<std::string>& args) {
-    if (!args.empty() && args[0] == "check") {
-        if (image.written == 0)
-            return errorReply("nothing written");
-        if (image.dirty)
-            return errorReply("not committed with CMD_CONFIG_END");
-        return image.check.ok ? std::string("ok") : errorReply(image.check.why);
-    }
-    if (!args.empty())
-        return errorReply("expected nothing or \"check\"");
-    if (image.written == 0)
-        return "none";
-    return toHex(std::span<const std::uint8_t>(image.bytes.data(), image.written));
 }
 
 } // namespace

@@ -44,8 +44,14 @@ const std::vector<std::uint8_t>& bootMouseDescriptor() {
     return descriptor;
 }
 
-const std::vector<std::uint8_t>& configInterfaceDescriptor() {
-    static const std::vector<std::uint8_t> descriptor = {
+namespace {
+
+// The four collections of interface 1; the event collection carries codes up
+// to `highestEvent`.
+std::vector<std::uint8_t> makeConfigDescriptor(std::uint16_t highestEvent) {
+    const auto low = static_cast<std::uint8_t>(highestEvent & 0xFF);
+    const auto high = static_cast<std::uint8_t>(highestEvent >> 8);
+    return {
         // Collection 1: keyboard, report 1 (modifiers, reserved, six keys).
         0x05, 0x01,       // Usage Page (Generic Desktop)
         0x09, 0x06,       // Usage (Keyboard)
@@ -89,18 +95,18 @@ const std::vector<std::uint8_t>& configInterfaceDescriptor() {
 
         // Collection 3: consumer control, report 3. One 16-bit array slot whose
         // value is the usage itself: media keys and the device's event codes.
-        0x05, 0x0C,       // Usage Page (Consumer)
-        0x09, 0x01,       // Usage (Consumer Control)
-        0xA1, 0x01,       // Collection (Application)
-        0x85, 0x03,       //   Report ID (3)
-        0x19, 0x00,       //   Usage Minimum (0)
-        0x2A, 0xFF, 0x0F, //   Usage Maximum (0x0FFF)
-        0x15, 0x00,       //   Logical Minimum (0)
-        0x26, 0xFF, 0x0F, //   Logical Maximum (0x0FFF)
-        0x75, 0x10,       //   Report Size (16)
-        0x95, 0x01,       //   Report Count (1)
-        0x81, 0x00,       //   Input (Data, Array, Absolute)
-        0xC0,             // End Collection
+        0x05, 0x0C,      // Usage Page (Consumer)
+        0x09, 0x01,      // Usage (Consumer Control)
+        0xA1, 0x01,      // Collection (Application)
+        0x85, 0x03,      //   Report ID (3)
+        0x19, 0x00,      //   Usage Minimum (0)
+        0x2A, low, high, //   Usage Maximum (highestEvent)
+        0x15, 0x00,      //   Logical Minimum (0)
+        0x26, low, high, //   Logical Maximum (highestEvent)
+        0x75, 0x10,      //   Report Size (16)
+        0x95, 0x01,      //   Report Count (1)
+        0x81, 0x00,      //   Input (Data, Array, Absolute)
+        0xC0,            // End Collection
 
         // Collection 4: the command collection, report 4, 63 data bytes each way.
         0x06, 0x1C, 0xFF, // Usage Page (Vendor 0xFF1C)
@@ -119,6 +125,18 @@ const std::vector<std::uint8_t>& configInterfaceDescriptor() {
         0x91, 0x02,       //   Output (Data, Variable, Absolute)
         0xC0,             // End Collection
     };
+}
+
+} // namespace
+
+const std::vector<std::uint8_t>& configInterfaceDescriptor() {
+    static const std::vector<std::uint8_t> descriptor = makeConfigDescriptor(0x0FFF);
+    return descriptor;
+}
+
+const std::vector<std::uint8_t>& keyboardConfigDescriptor() {
+    // Profile codes 0x10xy and 0x11xy lie above the mouse's range.
+    static const std::vector<std::uint8_t> descriptor = makeConfigDescriptor(0x1FFF);
     return descriptor;
 }
 

@@ -9,7 +9,7 @@ namespace tivrel::sim {
 // Interface 0: a boot mouse (five buttons, 16-bit X/Y, wheel, pan; no report id).
 const std::vector<std::uint8_t>& bootMouseDescriptor();
 
-// Interface 1 of the mouse, the mouse pad and the stand-in keyboard; four
+// Interface 1 of the mouse and the mouse pad; four
 // top-level collections, numbered by position as the host numbers them (the
 // catalogue's rows name the event collection 3 and the command collection 4):
 //   1 keyboard (report 1), 2 system control (report 2),
@@ -18,7 +18,12 @@ const std::vector<std::uint8_t>& bootMouseDescriptor();
 //   4 vendor page 0xFF1C usage 0x92 (report 4): 63-byte input and output reports.
 const std::vector<std::uint8_t>& configInterfaceDescriptor();
 
-// The stand-in keyboard's interface 0: a boot keyboard (modifiers, reserved
+// Interface 1 of the keyboard: the same, but its event collection carries codes
+// up to 0x1FFF (usage and logical maximum), so that a host keeps the profile
+// codes 0x10xy and 0x11xy.
+const std::vector<std::uint8_t>& keyboardConfigDescriptor();
+
+// The keyboard's interface 0: a boot keyboard (modifiers, reserved
 // byte, six keys; LED output report; no report id).
 const std::vector<std::uint8_t>& bootKeyboardDescriptor();
 

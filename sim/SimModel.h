@@ -24,6 +24,8 @@ struct ListedIds {
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
     std::string name;
+
+    bool operator==(const ListedIds&) const = default;
 };
 
 // Exchange settings every device of a model shares.
@@ -40,6 +42,14 @@ public:
     virtual std::string name() const = 0;
     virtual std::vector<std::string> paths() const = 0;
     virtual std::unique_ptr<SimDevice> makeDevice(const std::string& path) = 0;
+    // "plug DEV PATH WORD...": a device that presents itself otherwise (the
+    // keyboard's "noids"). nullptr when the model does not take the words, with
+    // the reason in `why` (left empty: the simulator names the paths).
+    virtual std::unique_ptr<SimDevice> makeVariant(const std::string& /*path*/,
+                                                   const std::vector<std::string>& /*words*/,
+                                                   std::string* /*why*/) {
+        return nullptr;
+    }
 
     // Commands of this model ("<verb> <model> <args...>"); nullopt when the verb
     // is not one of them.
@@ -47,7 +57,8 @@ public:
                                                const std::vector<std::string>& args) = 0;
     // One line per model command for "help".
     virtual std::vector<std::string> commandHelp() const = 0;
-    // None for a model whose ids are the catalogue's own (the mouse).
+    // None for a model whose ids are the catalogue's own (the mouse). Asked again
+    // after every plug: a device plugged without ids may leave its entry out.
     virtual std::vector<ListedIds> listedIds() const { return {}; }
 
     ExchangeSettings& exchange() { return m_exchange; }

@@ -53,6 +53,10 @@ inline constexpr std::uint8_t kStatusRefused = 0xFE;
 // Receiver's reply command byte while the wireless device is out of reach.
 inline constexpr std::uint8_t kNotLinked = 0xAA;
 
+// The way a request reached a wireless device: the receiver adds the marker
+// rule, the shorter chunks and the link.
+enum class LinkPath { Cable, Receiver };
+
 struct PacketHeader {
     std::uint8_t reportId;
     std::uint8_t checksumLow;

@@ -5,6 +5,7 @@
 #include "DeviceIdsList.h"
 #include "EventLoop.h"
 #include "InputNodes.h"
+#include "KeyboardModel.h"
 #include "MouseModel.h"
 #include "PadModel.h"
 #include "SimHost.h"
@@ -47,6 +48,7 @@ struct Simulator::State {
     std::function<void()> quitHandler;
     LogSink logSink = writeToStandardError;
     std::filesystem::path root;
+    std::vector<ListedIds> listed; // what ROOT/DeviceIds.json holds
     std::mutex lifecycle;
 
     using Verb = std::string (State::*)(SimModel&, const std::vector<std::string>&);
@@ -60,16 +62,22 @@ struct Simulator::State {
     std::string list();
     std::string help();
     bool checkPath(SimModel& model, const std::string& path, std::string& error) const;
-    bool writeIdsList(std::string* error) const;
+    std::vector<ListedIds> listedIds() const;
+    bool writeIdsList(std::string* error);
 };
 
-bool Simulator::State::writeIdsList(std::string* error) const {
+std::vector<ListedIds> Simulator::State::listedIds() const {
     std::vector<ListedIds> ids;
     for (const auto& entry : models) {
-        for (auto& listed : entry->listedIds())
-            ids.push_back(std::move(listed));
+        for (auto& one : entry->listedIds())
+            ids.push_back(std::move(one));
     }
-    return writeDeviceIdsList(root, ids, error);
+    return ids;
+}
+
+bool Simulator::State::writeIdsList(std::string* error) {
+    listed = listedIds();
+    return writeDeviceIdsList(root, listed, error);
 }
 
 SimModel* Simulator::State::model(const std::string& name) {
@@ -134,7 +142,7 @@ bool Simulator::State::checkPath(SimModel& target, const std::string& path,
 }
 
 std::string Simulator::State::plug(SimModel& target, const std::vector<std::string>& args) {
-    if (args.size() != 1)
+    if (args.empty())
         return errorReply("expected " + joinLines(target.paths(), "|"));
     std::string error;
     if (!checkPath(target, args[0], error))
@@ -143,10 +151,22 @@ std::string Simulator::State::plug(SimModel& target, const std::vector<std::stri
     auto it = plugged.find(key);
     if (it != plugged.end() && host.isPlugged(it->second))
         return errorReply(target.name() + " " + args[0] + " is already plugged");
-    const auto id = host.plug(target.makeDevice(args[0]), &error);
+    std::unique_ptr<SimDevice> device;
+    if (args.size() == 1) {
+        device = target.makeDevice(args[0]);
+    } else {
+        std::string why;
+        device = target.makeVariant(args[0], {args.begin() + 1, args.end()}, &why);
+        if (!device)
+            return errorReply(why.empty() ? "expected " + joinLines(target.paths(), "|") : why);
+    }
+    const auto id = host.plug(std::move(device), &error);
     if (id == 0)
         return errorReply(error);
     plugged[key] = id;
+    // A device plugged without ids takes its entry out of the list (and back).
+    if (listedIds() != listed)
+        writeIdsList(nullptr);
     return "ok";
 }
 
@@ -240,6 +260,7 @@ std::string Simulator::State::help() {
 Simulator::Simulator() : m_state(std::make_unique<State>()) {
     m_state->models.push_back(std::make_unique<MouseModel>());
     m_state->models.push_back(std::make_unique<PadModel>());
+    m_state->models.push_back(std::make_unique<KeyboardModel>());
     for (auto& model : makeStandInModels())
         m_state->models.push_back(std::move(model));
 }

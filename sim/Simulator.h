@@ -27,8 +27,8 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    // Registers another device family before start(); the mouse and the
-    // stand-ins (keyboard, pad, headset) are built in.
+    // Registers another device family before start(); the mouse, the pad, the
+    // keyboard and the headset's stand-in are built in.
     void addModel(std::unique_ptr<SimModel> model);
 
     bool start(const std::filesystem::path& root, std::string* error = nullptr);

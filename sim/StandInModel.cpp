@@ -9,11 +9,9 @@ namespace tivrel::sim {
 namespace {
 
 // pid.codes keeps product ids 0x0001-0x0010 of vendor 0x1209 for testing; no
-// product of the maker carries them. 0x0003 was the mouse pad's before it got
-// a firmware model; it stays unused.
+// product of the maker carries them. 0x0001-0x0003 were the keyboard's and the
+// mouse pad's before they got firmware models; they stay unused.
 constexpr std::uint16_t kTestVendor = 0x1209;
-constexpr std::uint16_t kKeyboardCable = 0x0001;
-constexpr std::uint16_t kKeyboardReceiver = 0x0002;
 constexpr std::uint16_t kHeadset = 0x0004;
 
 class StandInDevice : public SimDevice {
@@ -50,12 +48,6 @@ HidInterfaceInfo hidInterface(int number, const std::vector<std::uint8_t>& descr
     return info;
 }
 
-// Interface 0 a boot keyboard, interface 1 the command and event collections.
-std::vector<HidInterfaceInfo> keyboardInterfaces() {
-    return {hidInterface(0, bootKeyboardDescriptor(), 1),
-            hidInterface(1, configInterfaceDescriptor())};
-}
-
 } // namespace
 
 StandInModel::StandInModel(std::string name, std::vector<StandInPath> paths)
@@ -85,14 +77,6 @@ std::vector<ListedIds> StandInModel::listedIds() const {
 
 std::vector<std::unique_ptr<SimModel>> makeStandInModels() {
     std::vector<std::unique_ptr<SimModel>> models;
-    models.push_back(std::make_unique<StandInModel>(
-        "keyboard",
-        std::vector<StandInPath>{
-            {"cable", "keyboard", identity(kKeyboardCable, "Simulated keyboard"),
-             keyboardInterfaces()},
-            {"receiver", "keyboard-receiver",
-             identity(kKeyboardReceiver, "Simulated keyboard 2.4G Receiver"), keyboardInterfaces()},
-        }));
     models.push_back(std::make_unique<StandInModel>(
         "headset", std::vector<StandInPath>{{"cable",
                                              "headset",

@@ -1,5 +1,5 @@
 // Stand-ins for the families whose protocol the simulator does not model yet
-// (keyboard, headset): each presents a USB identity with made-up ids
+// (the headset): each presents a USB identity with made-up ids
 // and the family's HID interfaces, so that the program finds it, and leaves
 // every output report unanswered. Their ids are listed in ROOT/DeviceIds.json.
 #pragma once
@@ -10,8 +10,8 @@ namespace tivrel::sim {
 
 // One way a stand-in reaches the computer.
 struct StandInPath {
-    std::string path;   // "cable", "receiver"
-    std::string device; // the catalogue's name of what it presents, e.g. "keyboard"
+    std::string path;   // "cable"
+    std::string device; // the catalogue's name of what it presents, e.g. "headset"
     UsbIdentity identity;
     std::vector<HidInterfaceInfo> interfaces;
 };
@@ -35,7 +35,7 @@ private:
     std::vector<StandInPath> m_paths;
 };
 
-// The built-in stand-ins: "keyboard" (cable, receiver) and "headset" (cable).
+// The built-in stand-ins: "headset" (cable).
 std::vector<std::unique_ptr<SimModel>> makeStandInModels();
 
 } // namespace tivrel::sim

@@ -1,6 +1,6 @@
 // The built program against the tivrel-devsim program: the window comes up
 // after the first scan, follows the mouse as it is plugged and unplugged, finds
-// the stand-in keyboard by the ids devsim lists at its root, and a termination
+// the keyboard by the ids devsim lists at its root, and a termination
 // signal ends it the orderly way.
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The device ids files: good entries fill the rows and presets of their device,
 // bad files and entries are skipped with a warning naming the file, later files
 // replace earlier ones, and a device presenting ids from a file is found by the
-// scanner on the row of its family (a fake keyboard, and the simulator's stand-ins
+// scanner on the row of its family (a fake keyboard, and the simulator's devices
 // with the simulator's own list).
 
 #include "device/DeviceIds.h"
@@ -524,7 +524,7 @@ TEST_F(FakeKeyboard, StaysUnknownWithoutIds) {
     EXPECT_TRUE(arrivals.rows().empty());
 }
 
-// The simulator writes its own list; the stand-ins present the ids in it.
+// The simulator writes its own list; its keyboard, pad and headset present the ids in it.
 class SimulatorList : public StartFiles {
 protected:
     void SetUp() override {
@@ -542,14 +542,14 @@ protected:
     sim::Simulator sim;
 };
 
-TEST_F(SimulatorList, StandInsAreFoundOnTheRowsOfTheirFamilies) {
+TEST_F(SimulatorList, SimulatedDevicesAreFoundOnTheRowsOfTheirFamilies) {
     LogCapture log;
     RuntimeCatalog catalog(LoadDeviceCatalogData(files()));
     EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join('\n').toStdString();
     const DeviceCatalogData& data = catalog.data();
-    EXPECT_EQ(IdsOf(data, kKeyboardCommand), Ids(0x1209, 0x0001));
-    EXPECT_EQ(IdsOf(data, kKeyboardReceiverCommand), Ids(0x1209, 0x0002));
-    EXPECT_EQ(IdsOf(data, kPadCommand), Ids(0x320F, 0x2230)); // the pad's model, not a stand-in
+    EXPECT_EQ(IdsOf(data, kKeyboardCommand), Ids(0x320F, 0x2231));
+    EXPECT_EQ(IdsOf(data, kKeyboardReceiverCommand), Ids(0x320F, 0x2262));
+    EXPECT_EQ(IdsOf(data, kPadCommand), Ids(0x320F, 0x2230));
     EXPECT_EQ(IdsOf(data, kHeadset), Ids(0x1209, 0x0004));
 
     Arrivals arrivals;
@@ -562,6 +562,22 @@ TEST_F(SimulatorList, StandInsAreFoundOnTheRowsOfTheirFamilies) {
     EXPECT_EQ(arrivals.rows(),
               (std::set<int>{kKeyboardCommand, kKeyboardEvent, kKeyboardReceiverCommand,
                              kKeyboardReceiverEvent, kPadCommand, kPadEvent, kHeadset}));
+}
+
+// A keyboard by cable that presents no ids is left out of the simulator's list,
+// so the catalogue's own keyboard rows (vendor and product 0) take it.
+TEST_F(SimulatorList, AKeyboardWithoutIdsTakesTheCataloguesOwnRows) {
+    ASSERT_EQ(sim.command("plug keyboard cable noids"), "ok");
+    RuntimeCatalog catalog(LoadDeviceCatalogData(files()));
+    const DeviceCatalogData& data = catalog.data();
+    EXPECT_EQ(IdsOf(data, kKeyboardCommand), kZero);
+    EXPECT_EQ(IdsOf(data, kKeyboardReceiverCommand), Ids(0x320F, 0x2262));
+
+    Arrivals arrivals;
+    const auto scanner = StartScanner(catalog, arrivals);
+    ASSERT_TRUE(arrivals.waitFor(2));
+    scanner->stop();
+    EXPECT_EQ(arrivals.rows(), (std::set<int>{kKeyboardCommand, kKeyboardEvent}));
 }
 
 } // namespace

@@ -239,4 +239,82 @@ inline std::string hex(const Bytes& bytes) {
     return text;
 }
 
+// An image of event lists: header, offsets, then per list its count and events.
+inline Bytes makeImage(const std::vector<unsigned>& eventCounts) {
+    const std::size_t n = eventCounts.size();
+    std::size_t size = 16 + 2 * n;
+    for (unsigned count : eventCounts)
+        size += 4 + 4 * count;
+    Bytes image(size, 0);
+    image[0] = 0xAA;
+    image[1] = 0x55;
+    image[2] = static_cast<std::uint8_t>(size & 0xFF);
+    image[3] = static_cast<std::uint8_t>(size >> 8);
+    image[4] = static_cast<std::uint8_t>(n);
+    std::size_t offset = 16 + 2 * n;
+    for (std::size_t i = 0; i < n; ++i) {
+        image[16 + 2 * i] = static_cast<std::uint8_t>(offset & 0xFF);
+        image[17 + 2 * i] = static_cast<std::uint8_t>(offset >> 8);
+        image[offset] = static_cast<std::uint8_t>(eventCounts[i]);
+        for (unsigned e = 0; e < eventCounts[i]; ++e) {
+            std::uint8_t* event = &image[offset + 4 + 4 * e];
+            event[0] = 10;                              // delay
+            event[2] = static_cast<std::uint8_t>(0x81); // mouse button down
+            event[3] = 1;
+        }
+        offset += 4 + 4 * eventCounts[i];
+    }
+    return image;
+}
+
+struct TopCollection {
+    unsigned usagePage = 0;
+    unsigned usage = 0;
+    unsigned reportId = 0;
+    unsigned logicalMax = 0; // the last Logical Maximum inside it
+};
+
+// The top-level collections of a report descriptor, in order, each with the
+// first report id inside it (short items only, which is all the simulator uses).
+inline std::vector<TopCollection> topCollections(const std::string& descriptor) {
+    std::vector<TopCollection> collections;
+    unsigned page = 0, usage = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < descriptor.size();) {
+        const auto prefix = static_cast<std::uint8_t>(descriptor[i]);
+        const std::size_t size = (prefix & 3) == 3 ? 4 : (prefix & 3);
+        unsigned value = 0;
+        for (std::size_t b = 0; b < size && i + 1 + b < descriptor.size(); ++b)
+            value |= static_cast<unsigned>(static_cast<std::uint8_t>(descriptor[i + 1 + b]))
+                     << (8 * b);
+        switch (prefix & 0xFC) {
+        case 0x04: // Usage Page
+            page = value;
+            break;
+        case 0x08: // Usage
+            usage = value;
+            break;
+        case 0x84: // Report ID
+            if (depth == 1 && collections.back().reportId == 0)
+                collections.back().reportId = value;
+            break;
+        case 0x24: // Logical Maximum
+            if (depth >= 1)
+                collections.back().logicalMax = value;
+            break;
+        case 0xA0: // Collection
+            if (depth++ == 0)
+                collections.push_back({page, usage, 0, 0});
+            break;
+        case 0xC0: // End Collection
+            --depth;
+            break;
+        default:
+            break;
+        }
+        i += 1 + size;
+    }
+    return collections;
+}
+
 } // namespace simtest

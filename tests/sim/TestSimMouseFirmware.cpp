@@ -14,34 +14,6 @@ bool ok(const std::optional<Bytes>& reply, std::uint8_t command) {
     return reply && (*reply)[3] == command && (*reply)[7] != 0xFF && (*reply)[7] != 0xFE;
 }
 
-// An image of event lists: header, offsets, then per list its count and events.
-Bytes makeImage(const std::vector<unsigned>& eventCounts) {
-    const std::size_t n = eventCounts.size();
-    std::size_t size = 16 + 2 * n;
-    for (unsigned count : eventCounts)
-        size += 4 + 4 * count;
-    Bytes image(size, 0);
-    image[0] = 0xAA;
-    image[1] = 0x55;
-    image[2] = static_cast<std::uint8_t>(size & 0xFF);
-    image[3] = static_cast<std::uint8_t>(size >> 8);
-    image[4] = static_cast<std::uint8_t>(n);
-    std::size_t offset = 16 + 2 * n;
-    for (std::size_t i = 0; i < n; ++i) {
-        image[16 + 2 * i] = static_cast<std::uint8_t>(offset & 0xFF);
-        image[17 + 2 * i] = static_cast<std::uint8_t>(offset >> 8);
-        image[offset] = static_cast<std::uint8_t>(eventCounts[i]);
-        for (unsigned e = 0; e < eventCounts[i]; ++e) {
-            std::uint8_t* event = &image[offset + 4 + 4 * e];
-            event[0] = 10;                              // delay
-            event[2] = static_cast<std::uint8_t>(0x81); // mouse button down
-            event[3] = 1;
-        }
-        offset += 4 + 4 * eventCounts[i];
-    }
-    return image;
-}
-
 class SimMouseFirmware : public SimFixture, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {

@@ -120,7 +120,7 @@ TEST_F(SimNodeTree, EventsNeedAPluggedAndLinkedPath) {
     EXPECT_EQ(*report, (Bytes{0x03, 0x03, 0x04}));
 }
 
-// --- Stand-ins and the simulator's device ids file ---------------------------------------
+// --- Listed ids, stand-ins and the simulator's device ids file ----------------------------
 
 TEST_F(SimNodeTree, TheRootListsTheIdsTheCatalogueLacks) {
     EXPECT_EQ(readText(root.path() / "DeviceIds.json"),
@@ -128,28 +128,29 @@ TEST_F(SimNodeTree, TheRootListsTheIdsTheCatalogueLacks) {
               "   \"devices\": [\n"
               "      {\"device\": \"mouse-pad\", \"id\": \"320f:2230\", "
               "\"name\": \"KAVRO P60 Mouse Pad\"},\n"
-              "      {\"device\": \"keyboard\", \"id\": \"1209:0001\", "
-              "\"name\": \"Simulated keyboard\"},\n"
-              "      {\"device\": \"keyboard-receiver\", \"id\": \"1209:0002\", "
-              "\"name\": \"Simulated keyboard 2.4G Receiver\"},\n"
+              "      {\"device\": \"keyboard\", \"id\": \"320f:2231\", "
+              "\"name\": \"KAVRO KB\"},\n"
+              "      {\"device\": \"keyboard-receiver\", \"id\": \"320f:2262\", "
+              "\"name\": \"KAVRO KB 2.4G Receiver\"},\n"
               "      {\"device\": \"headset\", \"id\": \"1209:0004\", "
               "\"name\": \"Simulated headset\"}\n"
               "   ]\n"
               "}\n");
 }
 
-TEST_F(SimNodeTree, StandInsPresentTheirIdsAndTheFamilysInterfaces) {
+TEST_F(SimNodeTree, ListedDevicesPresentTheirIdsAndTheFamilysInterfaces) {
     struct Case {
         const char* plug;
+        const char* vid;
         const char* pid;
         int interfaceNumber;
         const std::vector<std::uint8_t>* descriptor;
     };
     const Case cases[] = {
-        {"keyboard cable", "0001", 1, &tivrel::sim::configInterfaceDescriptor()},
-        {"keyboard cable", "0001", 0, &tivrel::sim::bootKeyboardDescriptor()},
-        {"keyboard receiver", "0002", 1, &tivrel::sim::configInterfaceDescriptor()},
-        {"headset cable", "0004", 3, &tivrel::sim::headsetControlDescriptor()},
+        {"keyboard cable", "320f", "2231", 1, &tivrel::sim::keyboardConfigDescriptor()},
+        {"keyboard cable", "320f", "2231", 0, &tivrel::sim::bootKeyboardDescriptor()},
+        {"keyboard receiver", "320f", "2262", 1, &tivrel::sim::keyboardConfigDescriptor()},
+        {"headset cable", "1209", "0004", 3, &tivrel::sim::headsetControlDescriptor()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plug);
@@ -159,7 +160,8 @@ TEST_F(SimNodeTree, StandInsPresentTheirIdsAndTheFamilysInterfaces) {
         ASSERT_FALSE(node.empty());
         const fs::path hidDir =
             fs::canonical(root.path() / "sys/class/hidraw" / node.filename() / "device");
-        EXPECT_EQ(readText(hidDir.parent_path().parent_path() / "idVendor"), "1209\n");
+        EXPECT_EQ(readText(hidDir.parent_path().parent_path() / "idVendor"),
+                  std::string(c.vid) + "\n");
         EXPECT_EQ(readText(hidDir / "report_descriptor"),
                   std::string(c.descriptor->begin(), c.descriptor->end()));
         EXPECT_TRUE(isSocket(node));
@@ -169,11 +171,11 @@ TEST_F(SimNodeTree, StandInsPresentTheirIdsAndTheFamilysInterfaces) {
 }
 
 TEST_F(SimNodeTree, StandInsLeaveCommandsUnanswered) {
-    ASSERT_EQ(sim.command("plug keyboard cable"), "ok");
-    NodeClient client(findNode(root.path(), "0001", 1));
+    ASSERT_EQ(sim.command("plug headset cable"), "ok");
+    NodeClient client(findNode(root.path(), "0004", 3));
     ASSERT_TRUE(client.connected());
     EXPECT_FALSE(client.exchange(makeRequest(0x03, 34, 0, {}, false), 200));
-    ASSERT_EQ(sim.command("unplug keyboard cable"), "ok");
+    ASSERT_EQ(sim.command("unplug headset cable"), "ok");
     EXPECT_TRUE(client.hungUp(2000));
 }
 

@@ -23,51 +23,6 @@ Bytes head(const Bytes& bytes, std::size_t n) {
     return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(std::min(n, bytes.size())));
 }
 
-struct TopCollection {
-    unsigned usagePage = 0;
-    unsigned usage = 0;
-    unsigned reportId = 0;
-};
-
-// The top-level collections of a report descriptor, in order, each with the
-// first report id inside it (short items only, which is all the pad uses).
-std::vector<TopCollection> topCollections(const std::string& descriptor) {
-    std::vector<TopCollection> collections;
-    unsigned page = 0, usage = 0;
-    int depth = 0;
-    for (std::size_t i = 0; i < descriptor.size();) {
-        const auto prefix = static_cast<std::uint8_t>(descriptor[i]);
-        const std::size_t size = (prefix & 3) == 3 ? 4 : (prefix & 3);
-        unsigned value = 0;
-        for (std::size_t b = 0; b < size && i + 1 + b < descriptor.size(); ++b)
-            value |= static_cast<unsigned>(static_cast<std::uint8_t>(descriptor[i + 1 + b]))
-                     << (8 * b);
-        switch (prefix & 0xFC) {
-        case 0x04: // Usage Page
-            page = value;
-            break;
-        case 0x08: // Usage
-            usage = value;
-            break;
-        case 0x84: // Report ID
-            if (depth == 1 && collections.back().reportId == 0)
-                collections.back().reportId = value;
-            break;
-        case 0xA0: // Collection
-            if (depth++ == 0)
-                collections.push_back({page, usage, 0});
-            break;
-        case 0xC0: // End Collection
-            --depth;
-            break;
-        default:
-            break;
-        }
-        i += 1 + size;
-    }
-    return collections;
-}
-
 class SimPad : public SimFixture {
 protected:
     void SetUp() override {

@@ -68,9 +68,9 @@ TEST_F(MainWndTest, TheCatalogueTakesTheSimulatorsIdsLast) {
     owner.close();
     OpenWindow();
     const DeviceCatalogData& data = window->Catalog().data();
-    EXPECT_EQ(data.rows[0].vendorId, 0x1209); // the simulator's keyboard
-    EXPECT_EQ(data.rows[0].productId, 0x0001);
-    EXPECT_EQ(data.listPresets[1].productId, 0x0001);
+    EXPECT_EQ(data.rows[0].vendorId, 0x320F); // the simulator's keyboard
+    EXPECT_EQ(data.rows[0].productId, 0x2231);
+    EXPECT_EQ(data.listPresets[1].productId, 0x2231);
     EXPECT_EQ(data.rows[10].vendorId, 0x1209); // its list is read after the owner's file
     EXPECT_EQ(data.rows[10].productId, 0x0004);
 
