@@ -1,9 +1,8 @@
 #pragma once
 
 // `tivrel --simulate`: the device simulator runs inside the program on a private
-// folder with the mouse and the mouse pad plugged by cable, and the HID layer reads that
-// folder.
-// Its control socket ("<folder>/control") takes the same commands as tivrel-devsim.
+// folder with the mouse, the keyboard and the mouse pad plugged by cable, and the HID layer reads
+// that folder. Its control socket ("<folder>/control") takes the same commands as tivrel-devsim.
 // Started before the main window, so that the window's catalogue reads the
 // simulator's "<folder>/DeviceIds.json" (the ids of its devices).
 

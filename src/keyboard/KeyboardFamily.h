@@ -1,6 +1,6 @@
 #pragma once
 
-// The keyboard family as the generic code sees it (its page is still to come).
+// The keyboard family as the generic code sees it.
 
 #include "pages/DeviceFamily.h"
 

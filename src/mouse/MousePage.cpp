@@ -548,17 +548,12 @@ void MousePage::StoreScratchKeyList(const std::vector<KeyListEntry>& keyList) {
 }
 
 MousePage::KeyMark MousePage::KeyMarkOf(const CDeviceKeyButtonUI* button) {
-    if (!button || (button->IsKeySetMarkHidden() && !button->GetThirdMark()))
-        return KeyMark::Normal;
-    return button->GetThirdMark() ? KeyMark::Selected : KeyMark::Modified;
+    return button ? button->GetMark() : KeyMark::Normal;
 }
 
 void MousePage::ApplyKeyMark(CDeviceKeyButtonUI* button, KeyMark mark) {
-    if (!button)
-        return;
-    button->SetKeySetMarkHidden(mark != KeyMark::Modified);
-    button->SetKeyUnsetMarkHidden(true);
-    button->SetThirdMark(mark == KeyMark::Selected);
+    if (button)
+        button->SetMark(mark);
 }
 
 void MousePage::RepaintKeyMarks() {

@@ -107,7 +107,7 @@ public:
     void MarkAllKeysModified();
     int SelectedButton() const { return KeyForEditing(); }
 
-    enum class KeyMark { Normal, Selected, Modified };
+    using KeyMark = CDeviceKeyButtonUI::Mark;
     static KeyMark KeyMarkOf(const CDeviceKeyButtonUI* button);
 
     // --- Name lists (LoadLightingConfig) ----------------------------------------------------

@@ -68,6 +68,18 @@ void CDeviceKeyButtonUI::SetThirdMark(bool flag) {
     update();
 }
 
+void CDeviceKeyButtonUI::SetMark(Mark mark) {
+    SetKeySetMarkHidden(mark != Mark::Modified);
+    SetKeyUnsetMarkHidden(true);
+    SetThirdMark(mark == Mark::Selected);
+}
+
+CDeviceKeyButtonUI::Mark CDeviceKeyButtonUI::GetMark() const {
+    if (m_bThirdMark)
+        return Mark::Selected;
+    return m_bKeySetHidden ? Mark::Normal : Mark::Modified;
+}
+
 void CDeviceKeyButtonUI::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !IsEnabled() ||
         !rect().contains(event->position().toPoint())) {

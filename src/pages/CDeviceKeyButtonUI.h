@@ -34,6 +34,12 @@ public:
     void SetThirdMark(bool flag);
     bool GetThirdMark() const { return m_bThirdMark; }
 
+    // The key's mark on the picture: its function as the factory's, the key being
+    // edited, or a changed function.
+    enum class Mark { Normal, Selected, Modified };
+    void SetMark(Mark mark);
+    Mark GetMark() const;
+
     void SetInSelection(bool selected) { m_bInSelection = selected; }
     bool IsInSelection() const { return m_bInSelection; }
 

@@ -209,6 +209,8 @@ public:
     bool InLightSync() const { return m_inLightSync; }
     // Keyboards: custom colour group n becomes the page's custom colours.
     virtual void LoadCustomGroup(int group) { (void)group; }
+    // A key button clicked while the lighting tab shows (keyboards paint custom colours).
+    virtual void PaintKeyColour(int key) { (void)key; }
     // The page's light settings as four words (LightInfo).
     virtual std::array<DWORD, 4> GetLightParams() const;
     // The device-driven music mode settings of the page's profile.

@@ -11,6 +11,7 @@ namespace KeyCommands {
 namespace {
 
 constexpr int kKeyFunctionPage = 2;
+constexpr int kLightingFunctionPage = 1;
 constexpr BYTE kTypeMouseButton = 0x10;
 constexpr BYTE kLeftButton = 0x01;
 
@@ -48,6 +49,10 @@ void SetPending(DevicePage* page, bool pending) {
 }
 
 void PickKey(DevicePage* page, int n, QWidget* parent) {
+    if (page && page->GetFunctionTab() == kLightingFunctionPage) {
+        page->PaintKeyColour(n);
+        return;
+    }
     CKeySetControlUI* panel = PanelOf(page);
     if (!panel || page->GetFunctionTab() != kKeyFunctionPage)
         return;

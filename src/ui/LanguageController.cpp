@@ -20,7 +20,7 @@ struct FontRow {
     bool underline;
 };
 
-constexpr std::array<FontRow, 14> kFontTable = {{
+constexpr std::array<FontRow, 15> kFontTable = {{
     {-1, 14, false, false},
     {0, 15, false, false},
     {1, 14, false, true},
@@ -33,6 +33,7 @@ constexpr std::array<FontRow, 14> kFontTable = {{
     {8, 12, false, false},
     {9, 11, false, false},
     {10, 10, false, false},
+    {12, 8, false, false},
     {11, 28, false, false},
     {50, 18, true, false},
 }};

@@ -74,13 +74,14 @@ TEST_F(MainWndTest, TheCatalogueTakesTheSimulatorsIdsLast) {
     EXPECT_EQ(data.rows[10].vendorId, 0x1209); // its list is read after the owner's file
     EXPECT_EQ(data.rows[10].productId, 0x0004);
 
-    // The keyboard takes its rows; without a keyboard page the list stays as it was.
+    // The keyboard takes its rows and shows its item beside the mouse's.
     ASSERT_EQ(Sim("plug keyboard cable"), "ok");
     ASSERT_TRUE(WaitFor([this] { return window->Catalog().isPresent(0); }));
     EXPECT_TRUE(window->Catalog().isPresent(1));
-    EXPECT_EQ(window->Devices().VisibleItemCount(), 0);
+    EXPECT_TRUE(WaitFor([this] { return window->Devices().VisibleItemCount() == 1; }));
     ASSERT_EQ(Sim("plug mouse cable"), "ok");
     EXPECT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
+    EXPECT_EQ(window->Devices().VisibleItemCount(), 2);
 }
 
 TEST_F(MainWndTest, HidingTheSelectedItemSelectsTheNextVisibleOne) {
