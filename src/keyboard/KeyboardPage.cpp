@@ -869,9 +869,30 @@ void KeyboardPage::ReadCustomColours() {
 }
 
 void KeyboardPage::WriteCustomColours() {
-    if (m_lightInfo.mode != kCustomEffect || !m_keyTablesRead || !m_channel.IsOpen())
+    if (m_lightInfo.mode != kCustomEffect)
         return;
-    const std::vector<BYTE> table = CustomColourTable();
+    SendColourTable(CustomColourTable());
+}
+
+void KeyboardPage::WriteCustomColoursScaled() {
+    const int keys = DeviceKeyCount();
+    const std::vector<KeyColor> colours = m_profile.GetCustomColors(m_lightInfo.customGroup);
+    std::vector<BYTE> table(static_cast<std::size_t>(keys) * 3, 0);
+    for (std::size_t j = 0; j < colours.size() && j < static_cast<std::size_t>(kUiKeyCount); ++j) {
+        const BYTE d = m_maps.lights[j];
+        if (d == kNoDeviceKey || d >= keys)
+            continue;
+        const KeyColor& c = colours[j];
+        table[d * 3u] = static_cast<BYTE>(c.red * c.alpha >> 8);
+        table[d * 3u + 1] = static_cast<BYTE>(c.green * c.alpha >> 8);
+        table[d * 3u + 2] = static_cast<BYTE>(c.blue * c.alpha >> 8);
+    }
+    SendColourTable(table);
+}
+
+void KeyboardPage::SendColourTable(const std::vector<BYTE>& table) {
+    if (!m_keyTablesRead || !m_channel.IsOpen())
+        return;
     const DWORD bank = m_lightInfo.customGroup;
     CommandChannel* channel = &m_channel;
     m_exchanger.Run<bool>(

@@ -104,6 +104,9 @@ public:
     void LoadCustomGroup(int group) override;
     void ReadCustomColours();
     void WriteCustomColours();
+    // The group's colours from the profile, each scaled by its alpha, into its bank.
+    void WriteCustomColoursScaled();
+    void ProfileWasReset() override { WriteCustomColoursScaled(); }
 
     // --- Replaced operations ---------------------------------------------------------------------
     void BuildKeyMaps() override;
@@ -168,6 +171,8 @@ private:
     void TakeKeyTables(const keyboard::KeyTablesRead& read);
     // The colour table of the custom group from the key colours.
     std::vector<BYTE> CustomColourTable() const;
+    // A colour table into the custom group's bank; a failure costs a pause.
+    void SendColourTable(const std::vector<BYTE>& table);
     void StoreCustomColours();
     int MacroCount() const;
     int MacroCapacity() const;

@@ -243,6 +243,8 @@ public:
     virtual int WriteSwitchedProfile();
     // The factory defaults command, after the user confirmed.
     virtual void RestoreFactoryDefaults();
+    // The current profile was reset to the factory's and loaded; before its writes.
+    virtual void ProfileWasReset() {}
     // The main window is active / the pointer is over it; families may rest meanwhile.
     virtual void SetWindowActive(bool active) { m_windowActive = active; }
     bool WindowActive() const { return m_windowActive; }

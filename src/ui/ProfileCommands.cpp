@@ -181,6 +181,7 @@ void Reset(DevicePage* page, QWidget* parent) {
     AdoptSelected(page, panel);
     page->ReloadProfile();
     page->RefreshPanels();
+    page->ProfileWasReset();
     // Twice: the first write of a reset goes out with the page's reset flag.
     page->WriteLighting(0);
     page->WriteLighting(0);

@@ -6,10 +6,13 @@
 #include "MainWndFixture.h"
 
 #include "device/CommandProtocol.h"
+#include "dialogs/CMsgWnd.h"
 #include "keyboard/KeyboardPage.h"
 #include "macro/MacroStore.h"
 #include "pages/CLightControlUI.h"
 #include "profile/JsonFile.h"
+#include "ui/CDeviceProfileUI.h"
+#include "ui/ProfileCommands.h"
 #include "uikit/CLabelUI.h"
 #include "uikit/COptionUI.h"
 #include "uikit/UiTestDriver.h"
@@ -326,6 +329,27 @@ TEST_F(MainWndKeyboard, AKeyboardWithoutIdsIsAKeyboardByCable) {
     OpenWithKeyboard("plug keyboard cable noids");
     EXPECT_FALSE(page->IsReceiverPath());
     EXPECT_EQ(page->Maps().keys[kA], 0);
+}
+
+// A profile reset puts the group's factory colours, each scaled by its alpha, into the bank.
+TEST_F(MainWndKeyboard, AProfileResetWritesTheGroupsColoursScaled) {
+    OpenWithKeyboard();
+    CDeviceProfileUI::SetMessageFunction(
+        [](QWidget*, const QString&, bool, int) { return MSG_RESULT_CONFIRM; });
+    ProfileCommands::Reset(page, window->GetHWND());
+    CDeviceProfileUI::SetMessageFunction({});
+    ASSERT_TRUE(page->SettleDeviceWork());
+    const int group = LightInfo::FromWords(page->GetLightParams()).customGroup;
+    const std::vector<KeyColor> colours = page->Profile().GetCustomColors(group);
+    ASSERT_GT(colours.size(), static_cast<std::size_t>(kEsc));
+    const KeyColor& c = colours[kEsc];
+    const std::vector<BYTE> bank = Bytes(Sim("colors keyboard " + std::to_string(group)));
+    const std::size_t d = page->Maps().lights[kEsc] * 3u;
+    ASSERT_GE(bank.size(), d + 3);
+    EXPECT_EQ(std::vector<BYTE>(bank.begin() + d, bank.begin() + d + 3),
+              (std::vector<BYTE>{static_cast<BYTE>(c.red * c.alpha >> 8),
+                                 static_cast<BYTE>(c.green * c.alpha >> 8),
+                                 static_cast<BYTE>(c.blue * c.alpha >> 8)}));
 }
 
 } // namespace
