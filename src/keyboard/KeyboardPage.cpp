@@ -588,10 +588,11 @@ void KeyboardPage::OnInitialRead() {
             if (!m_supported)
                 ShowUnsupported();
         });
-    PostSettingsRead([this](bool) {
+    PostSettingsRead([this](bool read) {
         RefreshPanels();
         m_lighting.Start();
-        if (m_supported)
+        // Without the keyboard's own block the write would carry zeros in its bytes.
+        if (m_supported && read)
             WriteLighting(0);
     });
 }
