@@ -282,7 +282,13 @@ int KeyboardEffects::Quietness(std::int32_t band) {
 
 KeyboardEffects::KeyboardEffects(LightEffectEngine& engine, std::recursive_mutex& lightListLock)
     : m_engine(engine), m_custom(engine, [this](const LightParams& params) { CustomWave(params); }),
-      m_overlay(lightListLock), m_tick(SteadyTick) {}
+      m_overlay(lightListLock), m_tick(SteadyTick) {
+    // The keyboard's one-colour steps run faster at middle speeds, and its blink steps
+    // follow the speed of the lighting setting.
+    constexpr BYTE kSpectrumStep = 5;
+    m_custom.SetPace(kSpectrumStep, {8, 5, 3, 1, 0});
+    m_custom.SetBlinkSpeed([this] { return m_engine.GetLightParams().speed; });
+}
 
 void KeyboardEffects::SetTickFunction(TickFunction tick) {
     if (tick)

@@ -492,6 +492,37 @@ TEST_F(KeyboardEffectsTest, CustomStepsShowInTurnAndNoneMeansOff) {
     EXPECT_EQ(engine.GetKeyColour(5), (LightColour{7, 0, 0, 255}));
 }
 
+TEST_F(KeyboardEffectsTest, CustomStepsKeepTheKeyboardsPaceAndBlinkSpeed) {
+    engine.SetTickFunction([this] { return now; });
+    Start(Params(0, 0, 1, 0)); // the lighting setting's speed 0: 1600 ms blinks
+    LedEffectStep spectrum;
+    spectrum.mode = 5;
+    spectrum.brightness = 4;
+    spectrum.speed = 1;
+    spectrum.direction = 1;
+    spectrum.time = 100000;
+    effects.Custom().SetEffectSteps({spectrum});
+    effects.RunPass(); // starts the count
+    for (int tick = 0; tick < 10; ++tick) {
+        now += 2;
+        effects.RunPass();
+    }
+    EXPECT_EQ(engine.Phase(), 2); // one hue every 5 counted ticks at speed 1
+
+    LedEffectStep blink = spectrum;
+    blink.mode = 2;
+    blink.speed = 4; // would blink every 200 ms
+    blink.red = 90;
+    effects.Custom().SetEffectSteps({blink});
+    engine.SetKeyColour(7, {1, 1, 1, 1});
+    now = 1500;
+    effects.RunPass();
+    EXPECT_EQ(engine.GetKeyColour(7), LightColour{});
+    now = 1700;
+    effects.RunPass();
+    EXPECT_EQ(engine.GetKeyColour(7), (LightColour{90, 0, 0, 255}));
+}
+
 TEST_F(KeyboardEffectsTest, OverlayIsDrawnOverTheEffectOnEveryPass) {
     Start(Params(KE::kAudioColour, 0));
     effects.SetColourSyncValues({10, 20, 30, 0, 0, 0});
