@@ -315,6 +315,53 @@ TEST_F(KeyboardEffectsTest, SideWavesMoveOneColumnWithoutChangingRows) {
     EXPECT_EQ(effects.WaveBits(KE::kRowB, 22), 0);
 }
 
+TEST_F(KeyboardEffectsTest, SparklesLightTheirSnakePlaceOrNothing) {
+    int empty = -1; // a pick whose snake place holds no light
+    for (int p = 0; p < KE::kSparklePicks && empty < 0; ++p) {
+        if (KE::kSnakeOrder[KE::kSparkleList[static_cast<std::size_t>(p)]] == KE::kNoLight)
+            empty = p;
+    }
+    ASSERT_GE(empty, 0);
+    Start(Params(KE::kSparkle, 0));
+    effects.SetRandomFunction([empty] { return static_cast<unsigned>(empty); });
+    effects.Step(KE::kSparkle);
+    for (int light = 0; light < KE::kKeyLimit; ++light)
+        EXPECT_EQ(effects.Level(light), 0) << light;
+
+    effects.SetRandomFunction([] { return 0u; });
+    effects.Step(KE::kSparkle);
+    const int lit = KE::kSnakeOrder[KE::kSparkleList[0]];
+    EXPECT_EQ(effects.Level(lit), 255 - 40);
+    EXPECT_EQ(engine.GetKeyColour(lit), (LightColour{200, 100, 50, kB * 215 / 256}));
+}
+
+TEST_F(KeyboardEffectsTest, TrailRunsThroughItsPlacesBothWays) {
+    struct Case {
+        BYTE direction;
+        BYTE startPhase;
+        int litLight; // -1: nothing
+        BYTE nextPhase;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 1}, {1, 66, -1, 67}, {1, 169, -1, 0},
+        {0, 1, 1, 0}, {0, 0, 0, 170},  {0, 170, -1, 169},
+    };
+    for (const Case& c : cases) {
+        Start(Params(KE::kTrail, 0, c.direction));
+        // Walk the phase there, then clear the levels the walk left.
+        for (int i = 0; i < 200 && effects.Phase() != c.startPhase; ++i)
+            effects.Step(KE::kTrail);
+        ASSERT_EQ(effects.Phase(), c.startPhase);
+        for (int light = 0; light < KE::kLightCount; ++light)
+            engine.SetLightLevel(light, 0);
+        effects.Step(KE::kTrail);
+        EXPECT_EQ(effects.Phase(), c.nextPhase) << int{c.startPhase};
+        for (int light = 0; light < KE::kKeyLimit; ++light)
+            EXPECT_EQ(effects.Level(light), light == c.litLight ? 254 - 40 : 0)
+                << int{c.startPhase} << " light " << light;
+    }
+}
+
 TEST_F(KeyboardEffectsTest, ReactiveKeyGlowsWhileHeldAndFadesAfterRelease) {
     effects.SetRandomFunction([] { return 250u; }); // hue 58
     Start(Params(KE::kReactive, 1));
