@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::array<BYTE, 5> kStepThresholds = {8, 6, 4, 2, 1};
+constexpr CustomEffectStepper::Pace kStepThresholds = {8, 6, 4, 2, 1};
 
 // Step modes and what each draws.
 enum class StepDraw { Breathing, Static, Blink, Wave, Spectrum, Nothing };
@@ -16,7 +16,20 @@ constexpr std::array<StepDraw, 6> kStepDraws = {StepDraw::Breathing, StepDraw::S
 } // namespace
 
 CustomEffectStepper::CustomEffectStepper(LightEffectEngine& engine, WaveFunction wave)
-    : m_engine(engine), m_wave(std::move(wave)) {}
+    : m_engine(engine), m_wave(std::move(wave)) {
+    m_paces.fill(kStepThresholds);
+}
+
+void CustomEffectStepper::SetPace(BYTE mode, const Pace& pace) {
+    const std::lock_guard lock(m_mutex);
+    if (mode < m_paces.size())
+        m_paces[mode] = pace;
+}
+
+void CustomEffectStepper::SetBlinkSpeed(SpeedFunction speed) {
+    const std::lock_guard lock(m_mutex);
+    m_blinkSpeed = std::move(speed);
+}
 
 void CustomEffectStepper::SetEffectSteps(const std::vector<LedEffectStep>& steps) {
     const std::lock_guard lock(m_mutex);
@@ -32,6 +45,7 @@ int CustomEffectStepper::CurrentStep() const {
 void CustomEffectStepper::Step(DWORD now, bool tickCounted) {
     LightParams params;
     StepDraw draw = StepDraw::Nothing;
+    SpeedFunction blinkSpeed;
     {
         const std::lock_guard lock(m_mutex);
         if (m_steps.empty()) {
@@ -51,13 +65,17 @@ void CustomEffectStepper::Step(DWORD now, bool tickCounted) {
         if (!tickCounted)
             return;
         const LedEffectStep& step = m_steps[m_step];
-        if (++m_counter < kStepThresholds[std::min<std::size_t>(step.speed, 4)])
+        const Pace& pace = step.mode < m_paces.size() ? m_paces[step.mode] : kStepThresholds;
+        if (++m_counter < pace[std::min<std::size_t>(step.speed, 4)])
             return;
         m_counter = 0;
         params = LightParams(step);
         if (step.mode < kStepDraws.size())
             draw = kStepDraws[step.mode];
+        blinkSpeed = m_blinkSpeed;
     }
+    if (draw == StepDraw::Blink && blinkSpeed)
+        params.speed = blinkSpeed();
     // Drawn outside the lock: the wave takes the family's own lock.
     switch (draw) {
     case StepDraw::Breathing:

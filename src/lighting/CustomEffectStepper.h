@@ -8,6 +8,7 @@
 #include "lighting/LightEffectEngine.h"
 #include "profile/ProfileRecords.h"
 
+#include <array>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -19,7 +20,14 @@ public:
 
     CustomEffectStepper(LightEffectEngine& engine, WaveFunction wave);
 
+    using Pace = std::array<BYTE, 5>; // counted ticks between frames, by speed 0-4
+    using SpeedFunction = std::function<BYTE()>;
+
     void SetEffectSteps(const std::vector<LedEffectStep>& steps);
+    // A family's own pace for the steps of one mode.
+    void SetPace(BYTE mode, const Pace& pace);
+    // Blink steps take their half-period from this speed instead of their own.
+    void SetBlinkSpeed(SpeedFunction speed);
     // One pass at time now (ms); tickCounted when a tick passed. No steps: all off.
     void Step(DWORD now, bool tickCounted);
     int CurrentStep() const;
@@ -28,6 +36,8 @@ private:
     LightEffectEngine& m_engine;
     WaveFunction m_wave;
     mutable std::mutex m_mutex;
+    std::array<Pace, 6> m_paces;
+    SpeedFunction m_blinkSpeed;
     std::vector<LedEffectStep> m_steps;
     std::size_t m_step = 0;
     DWORD m_stepSince = 0;
