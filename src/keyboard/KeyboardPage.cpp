@@ -35,24 +35,22 @@ namespace {
 constexpr char kDefaultLightFile[] = "default_light.json";
 constexpr char kReaderStopText[] = "MS 设备同步线程设定退出";
 constexpr DWORD kMacroCapacityUnit = 128;
-constexpr int kThresholds[] = {8, 6, 4, 2, 1};
 constexpr int kReportRates = 4;
 constexpr int kRepeatDelays = 4;
 constexpr int kRepeatDelayStepMs = 250;
 constexpr WORD kFrameIntervalMax = 65535;
-constexpr DWORD kWhite = 0xFFFFFF;
-constexpr BYTE kOpaque = 255;
 
+// The effects whose colours the host sends: music and the screen's colour.
 enum Effect : int {
-    kSpectrum = 4,
-    kCustom = 20,
-    kBlink = 23,
-    kBreathingFour = 26,
-    kBlinkFour = 27,
-    kOff = 28,
     kMusic = 29,
     kScreenColour = 30,
 };
+
+DWORD NowMs() {
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count());
+}
 
 bool IsHostEffect(int effect) {
     return effect == kMusic || effect == kScreenColour;
@@ -95,49 +93,6 @@ QString KeyName(const KeyAssignment& a) {
 
 } // namespace
 
-// --- Picture effects ------------------------------------------------------------------------
-
-int KeyboardPictureEffects::FrameThreshold() const {
-    const int speed = std::clamp<int>(m_engine.GetLightParams().speed, 0, 4);
-    return kThresholds[speed];
-}
-
-void KeyboardPictureEffects::DrawFrame() {
-    const LightParams p = m_engine.GetLightParams();
-    switch (p.mode) {
-    case kSpectrum:
-        m_engine.EffectSpectrum();
-        return;
-    case kCustom: {
-        // The keys keep their colours at the effect's brightness.
-        const BYTE b = lighttables::BrightnessOfLevel(p.brightness);
-        std::vector<LightColour> colours = m_engine.KeyColours();
-        for (LightColour& c : colours)
-            c.brightness = b;
-        m_engine.SetKeyColours(colours);
-        return;
-    }
-    case kBlink:
-        m_engine.EffectBlink();
-        return;
-    case kBreathingFour:
-        m_engine.EffectBreathingFourColours();
-        return;
-    case kBlinkFour:
-        m_engine.EffectBlinkFourColours();
-        return;
-    case kOff:
-        m_engine.EffectOff();
-        return;
-    case kMusic:
-    case kScreenColour:
-        return; // the colours come from the host
-    default:
-        m_engine.EffectStatic();
-        return;
-    }
-}
-
 // --- Page -------------------------------------------------------------------------------------
 
 void KeyboardPage::SetClock(Clock clock) {
@@ -145,7 +100,7 @@ void KeyboardPage::SetClock(Clock clock) {
 }
 
 KeyboardPage::KeyboardPage(QWidget* parent)
-    : DevicePage(parent), m_poster(this), m_effects(m_engine),
+    : DevicePage(parent), m_poster(this), m_effects(m_engine, LightListLock()),
       m_lighting(m_channel, m_engine, m_effects),
       m_cableEvents(
           DEVICE_KIND_KEYBOARD, m_eventChannel.CableInterface(), m_poster, EventRules(true),
@@ -197,8 +152,15 @@ void KeyboardPage::HandleEvent(WORD code, bool cable) {
         ScheduleResync();
         return;
     }
-    if ((high == 0x05 || high == 0x06) && cable)
-        return; // key presses light the reactive effects, which are still to come
+    if (high == 0x05 || high == 0x06) {
+        // A device key pressed or released: the reactive effects light its UI key.
+        const BYTE deviceKey = static_cast<BYTE>(code & 0xFF);
+        const auto& keys = m_maps.keys;
+        const auto at = std::find(keys.begin(), keys.end(), deviceKey);
+        if (cable && deviceKey != kNoDeviceKey && at != keys.end())
+            m_effects.KeyEvent(static_cast<int>(at - keys.begin()), high == 0x05);
+        return;
+    }
     if ((high == 0x10 || high == 0x11) && m_channel.IsOpen()) {
         // Taken here, on the user-interface thread, never on the reader's.
         m_profileIndex = code & 0x0F;
@@ -256,6 +218,13 @@ int KeyboardPage::ApplyProfile() {
         const KeyColor& c = colours[i];
         m_engine.SetKeyColour(static_cast<int>(i), {c.red, c.green, c.blue, c.alpha});
     }
+    m_effects.SetZzccLedMode(m_lightInfo.zzccLedMode);
+    m_effects.SetMusicSettings(m_profile.GetAudioLightInfo());
+    {
+        const std::lock_guard lock(EffectLock());
+        m_effects.Custom().SetEffectSteps(m_profile.LoadCustomEffectSteps());
+    }
+    m_effects.Overlay().SetSettings(m_profile.GetLightList(), NowMs());
     return 1;
 }
 
@@ -287,6 +256,8 @@ void KeyboardPage::SetLightParams(const std::array<DWORD, 4>& words) {
     DevicePage::SetLightParams(words);
     m_lightInfo = LightInfo::FromWords(words);
     m_profile.SetLightInfoWords(words);
+    if (m_lightInfo.mode != before.mode)
+        m_effects.StartEffect(m_lightInfo.mode);
     if (m_lightInfo.mode != kCustomEffect)
         return;
     // The custom effect shows the keyboard's own colours of the group, at the chosen
@@ -565,7 +536,7 @@ void KeyboardPage::TakeSettings(const SettingsRead& read) {
     static_cast<LightSetting&>(params) = d.light;
     m_engine.SetLightParams(params);
     if (d.light.mode != before || d.light.mode == kCustomEffect) {
-        m_engine.ClearEffectState();
+        m_effects.StartEffect(d.light.mode);
         if (d.light.mode == kCustomEffect)
             ReadCustomColours();
     }
@@ -954,6 +925,20 @@ void KeyboardPage::LoadCustomGroup(int group) {
         m_engine.SetKeyColour(static_cast<int>(i), {c.red, c.green, c.blue, c.alpha});
     }
     WriteCustomColours();
+}
+
+// --- Host-driven effects -----------------------------------------------------------------------
+
+void KeyboardPage::SetMusicBands(const std::vector<int>& bands) {
+    std::array<std::int32_t, KeyboardEffects::kBandCount> values{};
+    std::copy_n(bands.begin(), std::min(bands.size(), values.size()), values.begin());
+    m_effects.SetMusicBands(values);
+}
+
+void KeyboardPage::SetColourSyncValues(const std::array<int, 6>& values) {
+    std::array<std::int32_t, KeyboardEffects::kSyncCount> v{};
+    std::copy(values.begin(), values.end(), v.begin());
+    m_effects.SetColourSyncValues(v);
 }
 
 // --- Picture and stream -----------------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include "keyboard/KeyboardExchanges.h"
 #include "keyboard/KeyboardLayout.h"
 #include "keyboard/KeyboardSettings.h"
-#include "lighting/PreviewFrames.h"
+#include "lighting/KeyboardEffects.h"
 #include "pages/DeviceExchanger.h"
 #include "pages/DevicePage.h"
 #include "pages/EventReaderThread.h"
@@ -25,23 +25,6 @@
 #include <vector>
 
 class CLightControlUI;
-
-// The keyboard's own effects drawn on its picture until the full set arrives: the
-// spectrum, the custom colours, blinking, four-colour breathing and blinking, off,
-// and the static colour for every other effect.
-class KeyboardPictureEffects : public IPreviewFrames {
-public:
-    explicit KeyboardPictureEffects(LightEffectEngine& engine) : m_engine(engine) {}
-    int FrameThreshold() const override;
-    void DrawFrame() override;
-    void StepCustom(DWORD now, bool tickCounted) override {
-        (void)now;
-        (void)tickCounted;
-    }
-
-private:
-    LightEffectEngine& m_engine;
-};
 
 class KeyboardPage : public DevicePage {
     Q_OBJECT
@@ -65,6 +48,7 @@ public:
     QString GetClass() const override { return QStringLiteral("HalvexKeyboardDevice"); }
 
     CKeyboardProfiledata& Profile() { return m_profile; }
+    KeyboardEffects& Effects() { return m_effects; }
     const keyboard::KeyMaps& Maps() const { return m_maps; }
     const keyboard::InfoBlock& InfoBlock() const { return m_info; }
     const keyboard::SettingsBlock& LastSettings() const { return m_settings; }
@@ -139,6 +123,8 @@ public:
         m_profile.SetAudioLightInfo(info);
     }
     void SelectKeyForEditing(int value) override;
+    void SetMusicBands(const std::vector<int>& bands) override;
+    void SetColourSyncValues(const std::array<int, 6>& values) override;
     std::vector<KeyListEntry> KeyEntries() const override { return m_keyList; }
     int ApplyKeyAssignment(const KeyAssignment& record) override;
     void RefreshKeyDisplay() override { RelabelKeys(); }
@@ -185,7 +171,7 @@ private:
     CKeyboardProfiledata m_profile;
     QtUiPoster m_poster;
     DeviceExchanger m_exchanger;
-    KeyboardPictureEffects m_effects;
+    KeyboardEffects m_effects;
     PreviewThread m_lighting;
     EventReaderThread m_cableEvents;
     EventReaderThread m_receiverEvents;

@@ -352,5 +352,19 @@ TEST_F(MainWndKeyboard, AProfileResetWritesTheGroupsColoursScaled) {
                                  static_cast<BYTE>(c.blue * c.alpha >> 8)}));
 }
 
+// Key presses the keyboard reports light the reactive effect on the UI key of that device key.
+TEST_F(MainWndKeyboard, KeyEventsLightTheReactiveEffect) {
+    OpenWithKeyboard();
+    LightInfo info = LightInfo::FromWords(page->GetLightParams());
+    info.mode = 7;
+    page->SetLightParams(info.ToWords());
+    ASSERT_EQ(page->Maps().keys[kA], 0);
+    ASSERT_EQ(Sim("event keyboard cable 0x0500"), "ok"); // device key 0 (A) down
+    ASSERT_TRUE(WaitFor([this] { return page->Effects().GlowState(kA) == 1; }));
+    EXPECT_EQ(page->Effects().GlowState(kEsc), 0);
+    ASSERT_EQ(Sim("event keyboard cable 0x0600"), "ok");
+    EXPECT_TRUE(WaitFor([this] { return page->Effects().GlowState(kA) != 1; }));
+}
+
 } // namespace
 } // namespace mainwndtest
