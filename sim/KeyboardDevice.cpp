@@ -60,4 +60,14 @@ Packet KeyboardDevice::answer(const Packet& request) {
     return m_model.firmware().answer(request, m_path);
 }
 
+void KeyboardDevice::exchanged(const Packet& request, const std::optional<Packet>& reply) {
+    if (request.header.command != command::StreamColors)
+        return;
+    const bool accepted = reply && reply->header.command == command::StreamColors &&
+                          reply->header.status == kStatusOk;
+    m_model.stream().chunk(request.address(), request.header.length,
+                           3 * m_model.firmware().keyCount(), accepted,
+                           StreamRecorder::Clock::now());
+}
+
 } // namespace tivrel::sim

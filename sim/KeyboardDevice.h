@@ -27,6 +27,7 @@ public:
 
 protected:
     Packet answer(const Packet& request) override;
+    void exchanged(const Packet& request, const std::optional<Packet>& reply) override;
 
 private:
     KeyboardModel& m_model;

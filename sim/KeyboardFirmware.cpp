@@ -199,11 +199,8 @@ Packet KeyboardFirmware::answer(const Packet& request, LinkPath path) {
     reply.header.reportId = kReportCommand;
     reply.header.status = kStatusOk;
 
-    // The receiver forwards what carries its marker. Live colour frames take its
-    // fast path, on which the host sends them without one.
-    const std::uint8_t marker = request.byteAt(kMarkerOffset);
-    const bool marked = marker == kReceiverMarker || (code == command::StreamColors && marker == 0);
-    if (receiver && !marked) {
+    // The receiver forwards only what carries its marker.
+    if (receiver && request.byteAt(kMarkerOffset) != kReceiverMarker) {
         reply.header.status = kStatusFailed;
     } else if (packetChecksum(request, receiver) != request.storedChecksum()) {
         reply.header.status = kStatusFailed;

@@ -78,7 +78,7 @@ std::vector<ListedIds> KeyboardModel::listedIds() const {
 std::optional<std::string> KeyboardModel::command(const std::string& verb,
                                                   const std::vector<std::string>& args) {
     using Handler = std::string (KeyboardModel::*)(const std::vector<std::string>&);
-    static constexpr std::array<std::pair<const char*, Handler>, 14> kCommands{{
+    static constexpr std::array<std::pair<const char*, Handler>, 15> kCommands{{
         {"link", &KeyboardModel::link},
         {"event", &KeyboardModel::event},
         {"status", &KeyboardModel::status},
@@ -93,6 +93,7 @@ std::optional<std::string> KeyboardModel::command(const std::string& verb,
         {"session", &KeyboardModel::session},
         {"lightcontrol", &KeyboardModel::lightControl},
         {"reset", &KeyboardModel::reset},
+        {"stream", &KeyboardModel::streamReply},
     }};
     for (const auto& [name, handler] : kCommands) {
         if (verb == name)
@@ -118,6 +119,7 @@ std::vector<std::string> KeyboardModel::commandHelp() const {
         "session keyboard",
         "lightcontrol keyboard",
         "reset keyboard",
+        "stream keyboard [stats|clear]",
     };
 }
 
@@ -250,7 +252,22 @@ std::string KeyboardModel::reset(const std::vector<std::string>& args) {
     if (!args.empty())
         return errorReply("no arguments expected");
     m_firmware.reset();
+    m_stream.clear();
     return "ok";
+}
+
+std::string KeyboardModel::streamReply(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        const auto frame = m_firmware.streamFrame();
+        return frame ? toHex(*frame) : std::string("none");
+    }
+    if (args.size() == 1 && args[0] == "stats")
+        return m_stream.summary();
+    if (args.size() == 1 && args[0] == "clear") {
+        m_stream.clear();
+        return "ok";
+    }
+    return errorReply("expected nothing, stats or clear");
 }
 
 } // namespace tivrel::sim

@@ -5,6 +5,7 @@
 
 #include "KeyboardFirmware.h"
 #include "SimModel.h"
+#include "StreamRecorder.h"
 
 #include <map>
 
@@ -26,6 +27,7 @@ public:
     std::vector<ListedIds> listedIds() const override;
 
     KeyboardFirmware& firmware() { return m_firmware; }
+    StreamRecorder& stream() { return m_stream; }
     void attach(LinkPath path, KeyboardDevice* device);
     void detach(LinkPath path, KeyboardDevice* device);
 
@@ -44,8 +46,10 @@ private:
     std::string session(const std::vector<std::string>& args);
     std::string lightControl(const std::vector<std::string>& args);
     std::string reset(const std::vector<std::string>& args);
+    std::string streamReply(const std::vector<std::string>& args);
 
     KeyboardFirmware m_firmware;
+    StreamRecorder m_stream;
     std::map<LinkPath, KeyboardDevice*> m_devices;
     bool m_cableListed = true; // false from "plug keyboard cable noids" to the next plug by cable
 };

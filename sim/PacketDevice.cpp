@@ -77,6 +77,7 @@ void PacketDevice::onOutputReport(int interfaceNumber, std::span<const std::uint
         const auto bytes = reply->toBytes();
         m_port->sendInput(m_commandInterface, {bytes.begin(), bytes.end()}, latency);
     }
+    exchanged(packet, reply);
     log(request, reply);
     if (fault.unplugAfter)
         m_port->unplugLater(latency);

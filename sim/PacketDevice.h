@@ -25,6 +25,11 @@ public:
 
 protected:
     virtual Packet answer(const Packet& request) = 0;
+    // Sees every command request with what went back (nullopt: no reply), faults included.
+    virtual void exchanged(const Packet& request, const std::optional<Packet>& reply) {
+        (void)request;
+        (void)reply;
+    }
     SimPort* port() const { return m_port; }
 
 private:

@@ -165,10 +165,11 @@ ChannelResult CommandChannel::Exchange(std::span<const BYTE> request, std::span<
         HidDevice& device = receiver ? m_receiver : m_cable;
         const DWORD timeout = fast ? (receiver ? kReceiverFastTimeoutMs : kCableFastTimeoutMs)
                                    : (receiver ? kReceiverTimeoutMs : kCableTimeoutMs);
-        if (receiver && !fast) {
+        // The receiver forwards only what carries its marker, live colours included.
+        if (receiver)
             packet.Bytes()[kReceiverMarkerByte] = kReceiverMarker;
+        if (receiver && !fast)
             device.FlushQueue();
-        }
         DWORD written = 0;
         if (device.Write(packet.Bytes().data(), kPacketSize, &written, timeout) != 1)
             return CH_SEND_FAILED;

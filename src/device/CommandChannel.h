@@ -68,8 +68,8 @@ public:
     // reply is copied into reply (up to its size). bytesRead gets the reply's length.
     ChannelResult Transact(std::span<const BYTE> request, std::span<BYTE> reply,
                            DWORD* bytesRead = nullptr);
-    // For the live colour stream: no traces, no receiver marker, no queue flush,
-    // shorter timeouts on the receiver path.
+    // For the live colour stream: no traces, no queue flush, shorter timeouts on the
+    // receiver path (whose marker it carries like every other packet).
     ChannelResult TransactFast(std::span<const BYTE> request, std::span<BYTE> reply,
                                DWORD* bytesRead = nullptr);
 

@@ -46,9 +46,9 @@ public:
         reply.header.reportId = simproto::kReportCommand;
         reply.header.status = simproto::kStatusOk;
         const std::uint8_t code = request.header.command;
-        // The colour stream skips the receiver marker; everything else needs it.
+        // The receiver forwards only what carries its marker.
         const bool marked = request.byteAt(simproto::kMarkerOffset) == simproto::kReceiverMarker;
-        if (receiver && code != CMD_STREAM_COLORS && !marked) {
+        if (receiver && !marked) {
             reply.header.status = simproto::kStatusFailed;
         } else if (simproto::packetChecksum(request, receiver && marked) !=
                    request.storedChecksum()) {

@@ -481,15 +481,19 @@ TEST(CommandChannelTrace, ExchangesAreTracedOnlyWhenDebugIsOn) {
 
 // --- Colour stream --------------------------------------------------------------------
 
-TEST_P(ChannelOnPath, StreamGoesOutFastWithoutReceiverMarker) {
+TEST_P(ChannelOnPath, StreamCarriesTheReceiverMarkerWithoutTraces) {
     rig.Open("board", GetParam());
+    DebugCapture capture;
     const auto frame = Pattern(33, 0x61);
     ASSERT_EQ(channel.StreamColors(frame), CH_OK);
+    EXPECT_TRUE(capture.Lines().isEmpty());
     const auto sent = rig.RequestsOf(CMD_STREAM_COLORS);
     ASSERT_EQ(sent.size(), Receiver() ? 2u : 1u);
+    // Without the marker the receiver would never pass the frame on (by cable,
+    // byte 32 is payload).
     if (Receiver()) {
         for (const auto& packet : sent)
-            EXPECT_EQ(packet.Bytes()[32], 0) << "no receiver marker on the stream";
+            EXPECT_EQ(packet.Bytes()[32], 0x02);
     }
     const auto& memory = rig.Board().Region(CMD_STREAM_COLORS);
     EXPECT_TRUE(std::equal(frame.begin(), frame.end(), memory.begin()));

@@ -209,12 +209,57 @@ TEST_P(SimKeyboard, ColourBanksAndTheStreamNeedNoSession) {
     EXPECT_EQ(sim.command("colors keyboard 3"), hex(colours));
     EXPECT_EQ(sim.command("colors keyboard 2"), hex(*bank2));
 
-    // Frames go through the receiver without its marker, in the path's chunks.
+    // Frames go in the path's chunks, through the receiver with its marker.
     EXPECT_EQ(sim.command("colors keyboard stream"), "none");
+    EXPECT_EQ(sim.command("stream keyboard"), "none");
     const Bytes frame = pattern(kTable, 11, 0);
-    EXPECT_EQ(client.writeChunked(kStreamColors, 0, frame, false, rx() ? 24 : 56), 0x01);
+    EXPECT_EQ(client.writeChunked(kStreamColors, 0, frame, rx()), 0x01);
     EXPECT_EQ(sim.command("colors keyboard stream"), hex(frame));
+    EXPECT_EQ(sim.command("stream keyboard"), hex(frame));
     EXPECT_EQ(sim.command("session keyboard"), "closed");
+}
+
+TEST_P(SimKeyboard, StreamStatisticsCountFramesGapsAndRefusals) {
+    NodeClient client(node());
+    const std::size_t chunk = rx() ? 24 : 56;
+    const std::size_t perFrame = (kTable + chunk - 1) / chunk;
+    const Bytes frame = pattern(kTable, 5, 1);
+    ASSERT_EQ(sim.command("stream keyboard stats"),
+              "frames=0 chunks=0 refused=0 missing=0 p50_ms=0.0 p99_ms=0.0 max_ms=0.0");
+    ASSERT_EQ(client.writeChunked(kStreamColors, 0, frame, rx()), 0x01);
+    ASSERT_EQ(client.writeChunked(kStreamColors, 0, frame, rx()), 0x01);
+
+    // A frame whose second chunk never comes and whose third is refused by a fault:
+    // the rest of it is missing when the next frame begins.
+    const auto send = [&](std::size_t offset) {
+        const std::size_t length = std::min(chunk, kTable - offset);
+        return client.exchange(makeRequest(
+            kStreamColors, static_cast<std::uint8_t>(length), static_cast<std::uint16_t>(offset),
+            std::span<const std::uint8_t>(frame.data() + offset, length), rx()));
+    };
+    ASSERT_TRUE(send(0));
+    ASSERT_EQ(sim.command("fault keyboard ff"), "ok");
+    const auto refused = send(2 * chunk);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ((*refused)[7], 0xFF);
+    ASSERT_EQ(client.writeChunked(kStreamColors, 0, frame, rx()), 0x01);
+
+    const std::string stats = sim.command("stream keyboard stats");
+    const std::size_t chunks = 3 * perFrame + 2;
+    const std::size_t missing = 1 + (perFrame - 3);
+    EXPECT_EQ(stats.substr(0, stats.find(" p50")),
+              "frames=3 chunks=" + std::to_string(chunks) + " refused=1 missing=" +
+                  std::to_string(missing));
+    // An unmarked chunk never passes the receiver.
+    if (rx()) {
+        const auto unmarked = client.exchange(makeRequest(kStreamColors, 3, 0, Bytes{1, 2, 3}, false));
+        ASSERT_TRUE(unmarked);
+        EXPECT_EQ((*unmarked)[7], 0xFF);
+    }
+    EXPECT_EQ(sim.command("stream keyboard clear"), "ok");
+    EXPECT_EQ(sim.command("stream keyboard stats").substr(0, 9), "frames=0 ");
+    EXPECT_EQ(sim.command("stream keyboard"), hex(frame)) << "clearing keeps the frame";
+    EXPECT_EQ(sim.command("stream keyboard often"), "error: expected nothing, stats or clear");
 }
 
 TEST_P(SimKeyboard, BadRequestsAreAnsweredWithStatusFF) {
@@ -235,6 +280,7 @@ TEST_P(SimKeyboard, BadRequestsAreAnsweredWithStatusFF) {
     markerCounted[2] = static_cast<std::uint8_t>(sum >> 8);
     Report streamOtherMarker = makeRequest(kStreamColors, 3, 0, Bytes{1, 2, 3}, false);
     streamOtherMarker[32] = 0x01;
+    Report streamNoMarker = makeRequest(kStreamColors, 3, 0, Bytes{1, 2, 3}, false);
     const Bytes one = {1};
     std::vector<Case> cases = {
         {"bad checksum", badSum},
@@ -257,6 +303,7 @@ TEST_P(SimKeyboard, BadRequestsAreAnsweredWithStatusFF) {
         cases.push_back({"missing receiver marker", noMarker});
         cases.push_back({"marker inside the checksum", markerCounted});
         cases.push_back({"stream with another marker", streamOtherMarker});
+        cases.push_back({"stream without the marker", streamNoMarker});
         cases.push_back({"chunk longer than 24", makeRequest(kReadData, 25, 0, {}, true)});
     }
     for (const auto& c : cases) {
