@@ -951,6 +951,12 @@ void KeyboardPage::SendLightFrame() {
     if (!HostLightingControl())
         return;
     const bool shown = GetFunctionTab() == kFunctionLighting && isVisible();
+    // One whole step of the effects, never a mix of two.
+    const std::vector<LightColour> colours = m_effects.Frame();
+    const auto colourOf = [&colours](int i) {
+        return i < static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(i)]
+                                                    : LightColour{};
+    };
     // On screen the picture follows at about 30 frames a second.
     if (!shown || !m_pictureClock.isValid() || m_pictureClock.elapsed() >= kPictureFrameMs) {
         m_pictureClock.start();
@@ -958,8 +964,7 @@ void KeyboardPage::SendLightFrame() {
             CDeviceKeyButtonUI* button = LightButton(i);
             if (!button)
                 continue;
-            const LightColour c =
-                shown && button->IsVisible() ? m_engine.GetKeyColour(i) : LightColour{};
+            const LightColour c = shown && button->IsVisible() ? colourOf(i) : LightColour{};
             button->SetLight(ButtonColourOf(c), c.brightness, true);
         }
     }
@@ -971,7 +976,7 @@ void KeyboardPage::SendLightFrame() {
         const BYTE d = m_maps.lights[static_cast<std::size_t>(j)];
         if (d == kNoDeviceKey || d >= keys)
             continue;
-        const LightColour c = m_engine.GetKeyColour(j);
+        const LightColour c = colourOf(j);
         frame[d * 3u] = static_cast<BYTE>(c.red * c.brightness >> 8);
         frame[d * 3u + 1] = static_cast<BYTE>(c.green * c.brightness >> 8);
         frame[d * 3u + 2] = static_cast<BYTE>(c.blue * c.brightness >> 8);

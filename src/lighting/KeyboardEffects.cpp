@@ -231,8 +231,8 @@ const std::array<std::array<BYTE, KE::kRingSize>, KE::kRingCount> KeyboardEffect
 
 const std::array<BYTE, KE::kOrderSize> KeyboardEffects::kSnakeOrder =
     Padded<KE::kOrderSize>(kSnakeGiven, kNone);
-const std::array<BYTE, KE::kOrderSize> KeyboardEffects::kTrailOrder =
-    Padded<KE::kOrderSize>(kTrailGiven, kNone);
+const std::array<BYTE, KE::kTrailSize> KeyboardEffects::kTrailOrder =
+    Padded<KE::kTrailSize>(kTrailGiven, kNone);
 const std::array<BYTE, 96>& KeyboardEffects::kWaveCurve96 = MousePreviewEffects::kWaveCurve;
 const std::array<BYTE, KE::kPulseSize> KeyboardEffects::kPulseCurve =
     Padded<KE::kPulseSize>(kPulseGiven, 0);
@@ -273,11 +273,13 @@ int KeyboardEffects::FrameThreshold(int effect, int speed) {
     }
 }
 
-int KeyboardEffects::Quietness(std::int32_t band) {
-    const std::int64_t loudness = std::int64_t{band} * 600 / 2000;
-    if (loudness > 600)
+int KeyboardEffects::Quietness(std::int64_t band) {
+    // Band values come from another program: anything below 0 is silence.
+    if (band <= 0)
+        return 600;
+    if (band > 2000)
         return 500;
-    return static_cast<int>(600 - loudness);
+    return static_cast<int>(600 - band * 600 / 2000);
 }
 
 KeyboardEffects::KeyboardEffects(LightEffectEngine& engine, std::recursive_mutex& lightListLock)
@@ -321,6 +323,23 @@ void KeyboardEffects::EveryPass(DWORD now, int passes) {
     const int n = std::clamp(passes, 1, kMaxPassesAtOnce);
     for (int i = 0; i < n; ++i)
         m_overlay.Pass(m_engine, now);
+    std::vector<LightColour> frame = m_engine.KeyColours();
+    const std::lock_guard lock(m_frameMutex);
+    m_frame.swap(frame);
+}
+
+bool KeyboardEffects::RunsUnseen() const {
+    const int mode = m_engine.GetLightParams().mode;
+    return mode == kMusic || mode == kAudioColour;
+}
+
+std::vector<LightColour> KeyboardEffects::Frame() const {
+    {
+        const std::lock_guard lock(m_frameMutex);
+        if (!m_frame.empty())
+            return m_frame;
+    }
+    return m_engine.KeyColours();
 }
 
 void KeyboardEffects::RunPass() {
@@ -449,7 +468,8 @@ void KeyboardEffects::SetMusicBands(const std::array<std::int32_t, kBandCount>& 
 
 void KeyboardEffects::SetColourSyncValues(const std::array<std::int32_t, kSyncCount>& values) {
     const std::lock_guard lock(m_mutex);
-    m_sync = values;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        m_sync[i] = std::clamp(values[i], 0, 255);
 }
 
 void KeyboardEffects::SetMusicSettings(const AudioLightInfo& music) {
@@ -472,6 +492,12 @@ BYTE KeyboardEffects::Phase() const {
 BYTE KeyboardEffects::Hue(int light) const {
     const std::lock_guard lock(m_mutex);
     return light >= 0 && light < kLightCount ? m_hue[static_cast<std::size_t>(light)] : 0;
+}
+
+void KeyboardEffects::SetHue(int light, BYTE hue) {
+    const std::lock_guard lock(m_mutex);
+    if (light >= 0 && light < kLightCount)
+        m_hue[static_cast<std::size_t>(light)] = hue;
 }
 
 BYTE KeyboardEffects::WaveBits(int row, int column) const {
@@ -920,7 +946,7 @@ void KeyboardEffects::CustomColours(int b) {
 
 void KeyboardEffects::Trail(const LightParams& p, int b) {
     constexpr int kLastPhase = 169;
-    if (m_phase < kOrderSize && kTrailOrder[m_phase] < kNoLight)
+    if (m_phase < kTrailSize && kTrailOrder[m_phase] < kNoLight)
         m_engine.SetLightLevel(kTrailOrder[m_phase], 254);
     if (p.direction != 0)
         m_phase = static_cast<BYTE>(m_phase >= kLastPhase ? 0 : m_phase + 1);
@@ -962,12 +988,11 @@ void KeyboardEffects::Sweep(const LightParams& p, int b) {
             m_engine.SetLightLevel(i, static_cast<BYTE>(std::max(0, level - 5)));
         BYTE& hue = m_hue[static_cast<std::size_t>(i)];
         hue = static_cast<BYTE>(std::min(255, hue + 3));
+        // The hue stops at 255, past the wheel's end: it shows the wheel from its start.
         if (!p.colourful)
             SetColour(i, {p.red, p.green, p.blue}, b * m_engine.LightLevel(i) / 256);
-        else if (hue < kWheelSize)
-            SetColour(i, WheelColour(hue), b);
-        else // a hue that ran past the wheel: the sweep's tail has gone out
-            SetColour(i, {}, 0);
+        else
+            SetColour(i, WheelColour(hue % kWheelSize), b);
     }
 }
 
@@ -1083,7 +1108,7 @@ void KeyboardEffects::MusicBars(const std::array<int, kBandCount>& q,
             std::int64_t sum = 0;
             for (int k = 0; k < groups[g]; ++k)
                 sum += v[band++];
-            out[g] = Quietness(static_cast<std::int32_t>(sum / 3));
+            out[g] = Quietness(sum / 3);
         }
         return out;
     };

@@ -34,6 +34,7 @@ public:
     static constexpr int kRingCount = 12;
     static constexpr int kRingSize = 12;
     static constexpr int kOrderSize = 126;
+    static constexpr int kTrailSize = 171; // every phase of the trail, 170 lighting nothing
     static constexpr int kPulseSize = 192;
     static constexpr int kSparkleSize = 110;
     static constexpr int kSparklePicks = 104;
@@ -82,7 +83,7 @@ public:
     static const std::array<Column, kColumns> kKeyMatrix;
     static const std::array<std::array<BYTE, kRingSize>, kRingCount> kRingTable;
     static const std::array<BYTE, kOrderSize> kSnakeOrder;
-    static const std::array<BYTE, kOrderSize> kTrailOrder;
+    static const std::array<BYTE, kTrailSize> kTrailOrder;
     static const std::array<BYTE, 96>& kWaveCurve96;
     static const std::array<BYTE, kPulseSize> kPulseCurve;
     // Places into kSnakeOrder.
@@ -96,8 +97,9 @@ public:
 
     // Counted ticks between steps; -1 custom stepping, 0 every pass.
     static int FrameThreshold(int effect, int speed);
-    // 600 is silence, 0 a full band; a band past full counts as 500.
-    static int Quietness(std::int32_t band);
+    // 600 is silence, 0 a full band; a band past full (above 2000) counts as 500, and a
+    // negative one as silence.
+    static int Quietness(std::int64_t band);
     static bool IsCustom(int effect);
 
     using TickFunction = std::function<DWORD()>;
@@ -119,7 +121,7 @@ public:
     void KeyEvent(int light, bool press);
     // Kept until the next music step takes them.
     void SetMusicBands(const std::array<std::int32_t, kBandCount>& bands);
-    // Red, green and blue of effect 30 are the first three.
+    // Red, green and blue of effect 30 are the first three; each is kept within 0-255.
     void SetColourSyncValues(const std::array<std::int32_t, kSyncCount>& values);
     void SetMusicSettings(const AudioLightInfo& music);
     // The profile's "ZZCCLedMode" (effect 17).
@@ -129,6 +131,12 @@ public:
     void DrawFrame() override;
     void StepCustom(DWORD now, bool tickCounted) override;
     void EveryPass(DWORD now, int passes) override;
+    // The host-driven effects feed the keyboard itself, seen or not.
+    bool RunsUnseen() const override;
+
+    // The key colours as the last whole pass left them (overlay included): what the
+    // picture and the stream show, never half of a step.
+    std::vector<LightColour> Frame() const;
 
     // One pass of the lighting thread at the tick function's time: counts a tick when
     // more than 1 ms passed, steps the effect at its threshold, draws the overlay.
@@ -144,6 +152,7 @@ public:
     enum WaveRow : int { kRowA = 0, kRowB = 1, kRowC = 2, kRowD = 3 };
     BYTE Phase() const;
     BYTE Hue(int light) const;
+    void SetHue(int light, BYTE hue);
     BYTE Level(int light) const { return m_engine.LightLevel(light); }
     BYTE WaveBits(int row, int column) const;
     void SetWaveBits(int row, int column, BYTE bits);
@@ -220,6 +229,9 @@ private:
     std::array<std::int32_t, kSyncCount> m_sync{};
     AudioLightInfo m_music;
     BYTE m_zzccLedMode = 0;
+
+    mutable std::mutex m_frameMutex;
+    std::vector<LightColour> m_frame; // empty until the first pass
 
     DWORD m_last = 0;
     int m_ticks = 0;

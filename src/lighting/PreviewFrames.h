@@ -19,4 +19,7 @@ public:
         (void)now;
         (void)passes;
     }
+    // True while the frames feed the device itself: they are drawn even while nobody
+    // sees the picture.
+    virtual bool RunsUnseen() const { return false; }
 };

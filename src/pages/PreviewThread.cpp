@@ -65,7 +65,7 @@ void PreviewThread::Run(const StopEvent& stop) {
         if (m_channel.IsPreviewPaused())
             continue;
         // Nobody sees the picture while the window is in the tray or another page is shown.
-        if (!m_engine.LightPreview() || !m_engine.PictureShown()) {
+        if ((!m_engine.LightPreview() || !m_engine.PictureShown()) && !m_frames.RunsUnseen()) {
             waitMs = kRestWait;
             continue;
         }
@@ -88,8 +88,13 @@ void PreviewThread::Run(const StopEvent& stop) {
         if (ticks >= threshold) {
             // After a longer sleep, the frames that fell due are drawn in a row: the
             // effect keeps its pace, and the picture shows at most 30 frames a second.
-            const int frames = std::min(ticks / std::max(threshold, 1), kMaxFramesAtOnce);
-            ticks = 0;
+            // Threshold 0 steps on every pass, one per kTickMs.
+            const int due = threshold == 0 ? counted * static_cast<int>(kMsPerCount / kTickMs)
+                                           : ticks / threshold;
+            const int frames = std::min(due, kMaxFramesAtOnce);
+            // The rest of the ticks counts towards the next frame; a backlog too long
+            // to draw is dropped.
+            ticks = threshold == 0 || due > kMaxFramesAtOnce ? 0 : ticks - frames * threshold;
             for (int i = 0; i < frames; ++i)
                 m_frames.DrawFrame();
         }

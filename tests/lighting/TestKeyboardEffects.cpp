@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <set>
 
 using namespace lighttables;
@@ -93,6 +95,9 @@ TEST(KeyboardTables, BeginAsGiven) {
     EXPECT_EQ(KE::kTrailOrder[66], 170);
     EXPECT_EQ(KE::kTrailOrder[109], 105);
     EXPECT_EQ(KE::kTrailOrder[110], 170);
+    // Every phase the trail reaches has a place.
+    EXPECT_EQ(KE::kTrailOrder.size(), 171u);
+    EXPECT_EQ(KE::kTrailOrder[170], 170);
 
     EXPECT_EQ(KE::kWaveCurve96[0], 22);
     EXPECT_EQ(KE::kWaveCurve96[47], 255);
@@ -421,10 +426,41 @@ TEST_F(KeyboardEffectsTest, SpreadReleaseSparesTheNeighboursOfAnotherHeldKey) {
 }
 
 TEST(KeyboardMusic, QuietnessOfABand) {
-    const std::pair<std::int32_t, int> cases[] = {
-        {0, 600}, {1000, 300}, {2000, 0}, {2003, 0}, {2004, 500}, {100000, 500}, {-1000, 900}};
+    // Values come from another program: negative ones are silence, past full is 500.
+    const std::pair<std::int64_t, int> cases[] = {
+        {0, 600},      {1000, 300},      {2000, 0},      {2001, 500},          {100000, 500},
+        {-1000, 600},  {INT32_MIN, 600}, {INT32_MAX, 500}, {7LL * INT32_MAX, 500}};
     for (auto [band, quiet] : cases)
         EXPECT_EQ(KE::Quietness(band), quiet) << band;
+}
+
+TEST_F(KeyboardEffectsTest, ExtremeBandsLightWhatTheirQuietnessSays) {
+    // The extremes of a 32-bit band light exactly what a plain band of the same
+    // quietness lights, in every mode (and run clean under UBSan).
+    const auto litAfter = [this](BYTE mode, std::int32_t band) {
+        Music(mode);
+        for (int step = 0; step < 3; ++step) {
+            Bands(band);
+            effects.Step(KE::kMusic);
+        }
+        std::set<int> lit;
+        for (int light = 0; light < KE::kKeyLimit; ++light) {
+            if (effects.Level(light) == 255)
+                lit.insert(light);
+        }
+        return lit;
+    };
+    for (BYTE mode = 0; mode < KE::kMusicModes; ++mode) {
+        EXPECT_EQ(litAfter(mode, INT32_MIN), litAfter(mode, 0)) << int{mode};
+        // (Modes 5 and 6 take sums of up to seven bands ÷ 3.)
+        EXPECT_EQ(litAfter(mode, INT32_MAX), litAfter(mode, 100000)) << int{mode};
+    }
+    // Silence and a band past full light no bar and no dot (row 7 and row 6 are
+    // outside the six rows).
+    for (BYTE mode : {0, 4}) {
+        EXPECT_TRUE(litAfter(mode, INT32_MIN).empty()) << int{mode};
+        EXPECT_TRUE(litAfter(mode, INT32_MAX).empty()) << int{mode};
+    }
 }
 
 TEST_F(KeyboardEffectsTest, MusicBarsRiseFromTheBottomRow) {
@@ -513,10 +549,56 @@ TEST_F(KeyboardEffectsTest, LoudBandsBuildUpToABeatRipple) {
 
 TEST_F(KeyboardEffectsTest, AudioColourFillsEveryLight) {
     Start(Params(KE::kAudioColour, 0));
-    effects.SetColourSyncValues({10, 20, 300, 7, 8, 9});
+    effects.SetColourSyncValues({10, -20, 300, INT32_MIN, INT32_MAX, 9});
     effects.Step(KE::kAudioColour);
     for (int light : {0, 51, 169})
-        EXPECT_EQ(engine.GetKeyColour(light), (LightColour{10, 20, 255, kB})) << light;
+        EXPECT_EQ(engine.GetKeyColour(light), (LightColour{10, 0, 255, kB})) << light;
+}
+
+TEST_F(KeyboardEffectsTest, SweepHuesPastTheWheelShowItFromItsStart) {
+    Start(Params(KE::kSweep, 1));
+    // A light no sweep row lights.
+    const auto swept = [](int light) {
+        return std::any_of(KE::kSweep24.begin(), KE::kSweep24.end(), [light](const auto& row) {
+            return std::find(row.begin(), row.end(), light) != row.end();
+        });
+    };
+    int light = 0;
+    while (swept(light))
+        ++light;
+    ASSERT_LT(light, KE::kLightCount);
+    effects.SetHue(light, 247);
+    effects.Step(KE::kSweep);
+    EXPECT_EQ(effects.Hue(light), 250);
+    EXPECT_EQ(Rgb(engine.GetKeyColour(light)), WheelColour(58));
+    effects.Step(KE::kSweep);
+    effects.Step(KE::kSweep);
+    EXPECT_EQ(effects.Hue(light), 255) << "the hue stops at 255";
+    EXPECT_EQ(Rgb(engine.GetKeyColour(light)), WheelColour(63));
+}
+
+TEST_F(KeyboardEffectsTest, FrameIsTheLastWholePass) {
+    Start(Params(KE::kAudioColour, 0));
+    effects.SetColourSyncValues({10, 20, 30, 0, 0, 0});
+    effects.RunPass();
+    const std::vector<LightColour> frame = effects.Frame();
+    ASSERT_EQ(frame.size(), static_cast<std::size_t>(KE::kLightCount));
+    EXPECT_EQ(frame[51], (LightColour{10, 20, 30, kB}));
+    // A step under way (here: a colour written between passes) is not shown half done.
+    effects.SetColourSyncValues({90, 90, 90, 0, 0, 0});
+    effects.Step(KE::kAudioColour);
+    EXPECT_EQ(effects.Frame()[51], (LightColour{10, 20, 30, kB}));
+    now += 2;
+    effects.RunPass();
+    EXPECT_EQ(effects.Frame()[51], (LightColour{90, 90, 90, kB}));
+}
+
+TEST_F(KeyboardEffectsTest, OnlyHostDrivenEffectsRunUnseen) {
+    for (const auto& [mode, unseen] : {std::pair{1, false}, {20, false}, {28, false},
+                                      {KE::kMusic, true}, {KE::kAudioColour, true}}) {
+        Start(Params(mode, 0));
+        EXPECT_EQ(effects.RunsUnseen(), unseen) << mode;
+    }
 }
 
 TEST_F(KeyboardEffectsTest, CustomStepsShowInTurnAndNoneMeansOff) {
