@@ -101,7 +101,7 @@ void KeyboardPage::SetClock(Clock clock) {
 
 KeyboardPage::KeyboardPage(QWidget* parent)
     : DevicePage(parent), m_poster(this), m_effects(m_engine, LightListLock()),
-      m_lighting(m_channel, m_engine, m_effects),
+      m_lighting(m_channel, m_engine, m_effects, "KB灯光线程设定退出"),
       m_cableEvents(
           DEVICE_KIND_KEYBOARD, m_eventChannel.CableInterface(), m_poster, EventRules(true),
           [this](WORD code, unsigned) { HandleEvent(code, true); }, kReaderStopText),
@@ -115,6 +115,7 @@ KeyboardPage::KeyboardPage(QWidget* parent)
 }
 
 KeyboardPage::~KeyboardPage() {
+    m_streamWorker.Stop();
     m_lighting.Stop();
     m_cableEvents.Close();
     m_receiverEvents.Close();
@@ -983,18 +984,16 @@ void KeyboardPage::SendLightFrame() {
     }
     CommandChannel* channel = &m_channel;
     // A newer frame replaces one still waiting.
-    m_exchanger.Run<bool>(
-        "stream",
-        [channel, frame] {
-            const bool ok = channel->StreamColors(frame) == CH_OK;
-            if (!ok)
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            return ok;
+    m_streamWorker.Post(
+        [channel, frame](const tivrel::StopEvent& stop) {
+            if (channel->StreamColors(frame) != CH_OK)
+                stop.wait(kStreamFailurePauseMs);
         },
-        [](bool) {});
+        "stream");
 }
 
 void KeyboardPage::DeviceStateLost() {
+    m_streamWorker.CancelWaiting();
     m_keyTablesRead = false;
     m_settingsRead = false;
     m_linkUp = false;

@@ -35,6 +35,7 @@ public:
     static constexpr int kCustomEffect = 20;
     static constexpr int kFunctionLighting = 1;
     static constexpr qint64 kPictureFrameMs = 33;
+    static constexpr DWORD kStreamFailurePauseMs = 200;
     static constexpr WORD kEventResync = 0x0401;
     static constexpr WORD kEventProfileSwitched = 0x0402;
 
@@ -173,6 +174,10 @@ private:
     DeviceExchanger m_exchanger;
     KeyboardEffects m_effects;
     PreviewThread m_lighting;
+    // Live colour frames go beside the device worker's exchanges, not behind them: a
+    // chunk due while another exchange runs is dropped, and a failure's pause holds
+    // up only the stream.
+    DeviceWorker m_streamWorker;
     EventReaderThread m_cableEvents;
     EventReaderThread m_receiverEvents;
 

@@ -28,8 +28,9 @@ DWORD SteadyTick() {
 } // namespace
 
 PreviewThread::PreviewThread(CommandChannel& channel, LightEffectEngine& engine,
-                             IPreviewFrames& frames)
-    : m_channel(channel), m_engine(engine), m_frames(frames), m_tick(SteadyTick) {}
+                             IPreviewFrames& frames, const char* stopText)
+    : m_channel(channel), m_engine(engine), m_frames(frames), m_tick(SteadyTick),
+      m_stopText(stopText) {}
 
 PreviewThread::~PreviewThread() {
     Stop();
@@ -104,5 +105,5 @@ void PreviewThread::Run(const StopEvent& stop) {
         waitMs = static_cast<DWORD>(std::max(static_cast<int>(kMinFrameWait),
                                              (threshold - ticks) * static_cast<int>(kMsPerCount)));
     }
-    TIVREL_DEBUG(QStringLiteral("MS灯光线程设定退出"));
+    TIVREL_DEBUG(QString::fromUtf8(m_stopText));
 }

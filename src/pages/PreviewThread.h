@@ -17,8 +17,9 @@ public:
     static constexpr DWORD kStopWaitMs = 1000;
     using TickFunction = std::function<DWORD()>;
 
+    // stopText (UTF-8) is the debug line the thread writes when it ends.
     PreviewThread(tivrel::CommandChannel& channel, LightEffectEngine& engine,
-                  IPreviewFrames& frames);
+                  IPreviewFrames& frames, const char* stopText = "MS灯光线程设定退出");
     ~PreviewThread();
     PreviewThread(const PreviewThread&) = delete;
     PreviewThread& operator=(const PreviewThread&) = delete;
@@ -37,5 +38,6 @@ private:
     LightEffectEngine& m_engine;
     IPreviewFrames& m_frames;
     TickFunction m_tick;
+    const char* m_stopText;
     WorkerThread m_worker;
 };

@@ -428,8 +428,8 @@ TEST_F(KeyboardEffectsTest, SpreadReleaseSparesTheNeighboursOfAnotherHeldKey) {
 TEST(KeyboardMusic, QuietnessOfABand) {
     // Values come from another program: negative ones are silence, past full is 500.
     const std::pair<std::int64_t, int> cases[] = {
-        {0, 600},      {1000, 300},      {2000, 0},      {2001, 500},          {100000, 500},
-        {-1000, 600},  {INT32_MIN, 600}, {INT32_MAX, 500}, {7LL * INT32_MAX, 500}};
+        {0, 600},     {1000, 300},      {2000, 0},        {2001, 500},           {100000, 500},
+        {-1000, 600}, {INT32_MIN, 600}, {INT32_MAX, 500}, {7LL * INT32_MAX, 500}};
     for (auto [band, quiet] : cases)
         EXPECT_EQ(KE::Quietness(band), quiet) << band;
 }
@@ -594,8 +594,11 @@ TEST_F(KeyboardEffectsTest, FrameIsTheLastWholePass) {
 }
 
 TEST_F(KeyboardEffectsTest, OnlyHostDrivenEffectsRunUnseen) {
-    for (const auto& [mode, unseen] : {std::pair{1, false}, {20, false}, {28, false},
-                                      {KE::kMusic, true}, {KE::kAudioColour, true}}) {
+    for (const auto& [mode, unseen] : {std::pair{1, false},
+                                       {20, false},
+                                       {28, false},
+                                       {KE::kMusic, true},
+                                       {KE::kAudioColour, true}}) {
         Start(Params(mode, 0));
         EXPECT_EQ(effects.RunsUnseen(), unseen) << mode;
     }
@@ -669,6 +672,16 @@ TEST_F(KeyboardEffectsTest, OverlayIsDrawnOverTheEffectOnEveryPass) {
     EXPECT_EQ(engine.GetKeyColour(1), LightColour{});
     EXPECT_EQ(engine.GetKeyColour(0), LightColour{});
     EXPECT_EQ(engine.GetKeyColour(4), (LightColour{10, 20, 30, kB}));
+
+    // Over a running wave the static light keeps its colour, pass after pass.
+    Start(Params(KE::kWave, 1));
+    for (int pass = 0; pass < 20; ++pass) {
+        now += 2;
+        effects.RunPass();
+        ASSERT_EQ(engine.GetKeyColour(3), (LightColour{0, 200, 0, 255})) << pass;
+        ASSERT_EQ(effects.Frame()[3], (LightColour{0, 200, 0, 255})) << pass;
+    }
+    EXPECT_NE(engine.GetKeyColour(4), (LightColour{10, 20, 30, kB}));
 }
 
 } // namespace

@@ -17,9 +17,13 @@
 #include "uikit/COptionUI.h"
 #include "uikit/UiTestDriver.h"
 
+#include "support/DebugLines.h"
+
 #include <QFile>
 
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -364,6 +368,134 @@ TEST_F(MainWndKeyboard, KeyEventsLightTheReactiveEffect) {
     EXPECT_EQ(page->Effects().GlowState(kEsc), 0);
     ASSERT_EQ(Sim("event keyboard cable 0x0600"), "ok");
     EXPECT_TRUE(WaitFor([this] { return page->Effects().GlowState(kA) != 1; }));
+}
+
+// --- The live colour stream ------------------------------------------------------------------
+
+// "frames=N chunks=N ..." from the simulator's stream statistics.
+std::map<std::string, double> StreamStats(const std::string& line) {
+    std::map<std::string, double> stats;
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word) {
+        const auto eq = word.find('=');
+        if (eq != std::string::npos)
+            stats[word.substr(0, eq)] = std::stod(word.substr(eq + 1));
+    }
+    return stats;
+}
+
+class MainWndKeyboardStream : public MainWndKeyboard {
+protected:
+    void SetEffect(int mode, int brightness = 2) {
+        LightInfo info = LightInfo::FromWords(page->GetLightParams());
+        info.mode = static_cast<BYTE>(mode);
+        info.brightness = static_cast<BYTE>(brightness);
+        page->SetLightParams(info.ToWords());
+    }
+    // Effect 30 at brightness level 2 with colour-sync red: every light the keyboard
+    // has shows 255 × 135 >> 8 = 134 at its device index.
+    bool FrameIsRed() {
+        const std::string hex = Sim("stream keyboard");
+        if (hex == "none")
+            return false;
+        const std::vector<BYTE> frame = Bytes(hex);
+        for (int j = 0; j < page->LightCount(); ++j) {
+            const std::size_t d = page->Maps().lights[static_cast<std::size_t>(j)];
+            if (d == keyboard::kNoDeviceKey)
+                continue;
+            if (frame.size() < d * 3 + 3 ||
+                std::vector<BYTE>(frame.begin() + d * 3, frame.begin() + d * 3 + 3) !=
+                    std::vector<BYTE>{134, 0, 0})
+                return false;
+        }
+        return true;
+    }
+    void StreamRed() {
+        SetEffect(30);
+        page->SetColourSyncValues({255, 0, 0, 0, 0, 0});
+        ASSERT_TRUE(WaitFor([this] { return FrameIsRed(); }, 5000));
+    }
+    std::map<std::string, double> StatsOver(int ms) {
+        EXPECT_EQ(Sim("stream keyboard clear"), "ok");
+        QTest::qWait(ms);
+        return StreamStats(Sim("stream keyboard stats"));
+    }
+};
+
+TEST_F(MainWndKeyboardStream, HostEffectsStreamWholeFramesByCableEveryTimerTick) {
+    OpenWithKeyboard();
+    StreamRed();
+    auto stats = StatsOver(1000);
+    EXPECT_GE(stats["frames"], 30);
+    EXPECT_EQ(stats["refused"], 0);
+    // One frame per refresh tick of 10 ms; loose bounds for a loaded machine.
+    EXPECT_GE(stats["p50_ms"], 5);
+    EXPECT_LE(stats["p50_ms"], 30);
+
+    // A device-driven effect: nothing is streamed.
+    SetEffect(5);
+    QTest::qWait(100);
+    stats = StatsOver(300);
+    EXPECT_EQ(stats["chunks"], 0);
+}
+
+TEST_F(MainWndKeyboardStream, ThroughTheReceiverFramesComeAtItsSlowerPaceUnrefused) {
+    OpenWithKeyboard("plug keyboard receiver");
+    StreamRed();
+    auto stats = StatsOver(1000);
+    EXPECT_GE(stats["frames"], 8);
+    EXPECT_EQ(stats["refused"], 0);
+    EXPECT_EQ(stats["missing"], 0);
+    EXPECT_GE(stats["p50_ms"], 35);
+    EXPECT_LE(stats["p50_ms"], 120);
+}
+
+TEST_F(MainWndKeyboardStream, AKeyWriteDuringStreamingGoesThroughWhileChunksAreDropped) {
+    OpenWithKeyboard();
+    StreamRed();
+    ASSERT_EQ(Sim("fault keyboard latency 10"), "ok");
+    ASSERT_EQ(Sim("stream keyboard clear"), "ok");
+    DebugLines lines;
+    std::vector<KeyListEntry> keys = page->KeyEntries();
+    const KeyAssignment f3 = keys[kF3].current;
+    page->SelectKeyForEditing(kF1);
+    page->ApplyKeyAssignment(f3);
+    // The window's timers keep streaming while the write runs.
+    QTest::qWait(600);
+    ASSERT_TRUE(page->SettleDeviceWork());
+    const std::vector<BYTE> table = Bytes(Sim("keys keyboard"));
+    const std::size_t k = page->Maps().keys[kF1] * 3u;
+    ASSERT_GE(table.size(), k + 3);
+    EXPECT_EQ(std::vector<BYTE>(table.begin() + k, table.begin() + k + 3),
+              (std::vector<BYTE>{f3.type, f3.p1, f3.p2}));
+    EXPECT_GT(lines.Count(QStringLiteral("放弃灯光数据")), 0);
+    EXPECT_GT(StreamStats(Sim("stream keyboard stats"))["missing"], 0);
+    ASSERT_EQ(Sim("fault keyboard clear"), "ok");
+}
+
+TEST_F(MainWndKeyboardStream, AFailedChunkCostsOnePauseThenFramesFlowAgain) {
+    OpenWithKeyboard();
+    StreamRed();
+    ASSERT_EQ(Sim("stream keyboard clear"), "ok");
+    QTest::qWait(200);
+    ASSERT_EQ(Sim("fault keyboard ff"), "ok");
+    QTest::qWait(800);
+    auto stats = StreamStats(Sim("stream keyboard stats"));
+    EXPECT_EQ(stats["refused"], 1);
+    EXPECT_GE(stats["max_ms"], 190);
+    EXPECT_LE(stats["p50_ms"], 30);
+    EXPECT_GE(stats["frames"], 10);
+}
+
+TEST_F(MainWndKeyboardStream, ClosingTheWindowEndsTheLightingThreadByItsStopEvent) {
+    OpenWithKeyboard();
+    StreamRed();
+    DebugLines lines;
+    window->DestroyWindow();
+    window.reset();
+    EXPECT_EQ(lines.Count(QStringLiteral("KB灯光线程设定退出")), 1);
+    EXPECT_EQ(lines.Count(QStringLiteral("超时")), 0);
 }
 
 } // namespace
