@@ -717,9 +717,10 @@ void KeyboardEffects::Step(int effect) {
     case kMusic:
         return Music(p, b);
     case kAudioColour: {
-        const LightRgb rgb = {Clamp8(m_sync[0]), Clamp8(m_sync[1]), Clamp8(m_sync[2])};
-        for (int i = 0; i < kLightCount; ++i)
-            SetColour(i, rgb, b);
+        // Every pass: one fill, not a lock per light.
+        m_engine.SetKeyColours(
+            std::vector<LightColour>(kLightCount, LightColour{Clamp8(m_sync[0]), Clamp8(m_sync[1]),
+                                                              Clamp8(m_sync[2]), Clamp8(b)}));
         return;
     }
     default:

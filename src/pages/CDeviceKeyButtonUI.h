@@ -6,6 +6,9 @@
 
 #include "uikit/CButtonUI.h"
 
+#include <QFont>
+#include <QPixmap>
+
 class CDeviceKeyButtonUI : public CButtonUI {
     Q_OBJECT
 public:
@@ -45,9 +48,40 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // A spot's look under and over its light changes seldom, its light often: the
+    // two layers are kept as pictures and only the light is drawn each time.
+    void DoPaint(QPainter& painter, const QRect& rcPaint) override;
     void PaintStatusImage(QPainter& painter) override;
 
 private:
+    // Everything the two layers depend on.
+    struct LayerKey {
+        QSize size;
+        qreal ratio = 0;
+        bool hot = false;
+        bool pushed = false;
+        bool selected = false;
+        bool enabled = false;
+        bool setHidden = true;
+        bool unsetHidden = true;
+        UIColor bk = 0;
+        UIColor border = 0;
+        QColor text;
+        QFont font;
+        QString label;
+        quint32 generation = 0;
+        bool operator==(const LayerKey&) const = default;
+    };
+    LayerKey CurrentLayerKey() const;
+    void PaintLight(QPainter& painter);
+    void PaintMarks(QPainter& painter);
+    QPixmap RenderLayer(bool over);
+
+    LayerKey m_layerKey;
+    QPixmap m_under;
+    QPixmap m_over;
+    quint32 m_generation = 1; // moves with every attribute and image
+
     QString m_sLightImage;
     QString m_sKeySetImage;
     QString m_sKeyUnsetImage;

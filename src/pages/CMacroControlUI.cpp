@@ -10,7 +10,9 @@
 #include "uikit/COptionUI.h"
 #include "uikit/CPaintManagerUI.h"
 
+#include "platform/ProgramSettings.h"
 #include <QElapsedTimer>
+
 #include <QSettings>
 
 #include <algorithm>
@@ -241,17 +243,14 @@ qint64 CMacroControlUI::Now() const {
 
 namespace {
 constexpr char kSystemWideKey[] = "Input/SystemWideCapture";
-QSettings ProgramSettings() {
-    return QSettings(QStringLiteral("tivrel"), QStringLiteral("tivrel"));
-}
 } // namespace
 
 bool CMacroControlUI::SystemWideCapture() {
-    return ProgramSettings().value(QLatin1String(kSystemWideKey), false).toBool();
+    return tivrel::ProgramSettings().value(QLatin1String(kSystemWideKey), false).toBool();
 }
 
 void CMacroControlUI::SetSystemWideCapture(bool on) {
-    ProgramSettings().setValue(QLatin1String(kSystemWideKey), on);
+    tivrel::ProgramSettings().setValue(QLatin1String(kSystemWideKey), on);
 }
 
 void CMacroControlUI::OnSystemWideChecked() {

@@ -2,8 +2,10 @@
 
 #include "pages/DeviceFamily.h"
 #include "platform/DebugLog.h"
+#include "platform/ProgramSettings.h"
 #include "uikit/CPaintManagerUI.h"
 
+#include <algorithm>
 #include <span>
 
 namespace {
@@ -131,6 +133,10 @@ void CDeviceOptionUI::SendShow(bool show) {
 
 void CDeviceOptionUI::SetPage(DevicePage* page) {
     m_page = page;
+    // "Lighting/StreamFrameMs" slows the live stream below the path's pace (never
+    // faster): a frame every that many milliseconds.
+    const int ms = tivrel::ProgramSettings().value(QLatin1String(kStreamFrameKey), 0).toInt();
+    m_streamFrameMs = static_cast<UINT>(std::clamp(ms, 0, 1000));
     if (!page)
         return;
     QPointer<CDeviceOptionUI> self(this);
@@ -193,10 +199,11 @@ void CDeviceOptionUI::OnLightFrame() {
         return;
     // Devices fed with frames get them at the path's pace; for the others only the
     // picture follows: at picture pace on screen, slowly while nobody sees it.
-    UINT delay = m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay;
+    UINT delay = std::max(m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay,
+                          m_streamFrameMs);
     if (!m_page->StreamsLightFrames())
-        delay = m_page->LightPreview() && m_page->isVisible() ? kPictureFrameDelay
-                                                              : kHiddenFrameDelay;
+        delay =
+            m_page->LightPreview() && m_page->isVisible() ? kPictureFrameDelay : kHiddenFrameDelay;
     StartTimer(kTimerLightFrame, delay);
 }
 

@@ -33,6 +33,7 @@ public:
     static constexpr UINT kReceiverFrameDelay = 50;
     static constexpr UINT kPictureFrameDelay = 33;
     static constexpr UINT kHiddenFrameDelay = 250;
+    static constexpr char kStreamFrameKey[] = "Lighting/StreamFrameMs";
     static constexpr UINT kStatusDelay = 50;
     static constexpr UINT kStatusPeriod = 2000;
     static constexpr UINT kLinkCheckDelay = 2000;
@@ -95,6 +96,7 @@ private:
 
     HostSend m_send;
     QPointer<DevicePage> m_page;
+    UINT m_streamFrameMs = 0;
     QPointer<COptionUI> m_synchro;
     QPointer<COptionUI> m_select;
     QPointer<CControlUI> m_nameLabel;

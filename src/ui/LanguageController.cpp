@@ -6,7 +6,9 @@
 #include "uikit/CPaintManagerUI.h"
 #include "uikit/CResourceManager.h"
 
+#include "platform/ProgramSettings.h"
 #include <QFont>
+
 #include <QSettings>
 
 #include <array>
@@ -40,10 +42,6 @@ constexpr std::array<FontRow, 15> kFontTable = {{
 
 // Languages whose scripts need the font set rebuilt when switching to or from them.
 constexpr std::array<int, 3> kFontLanguages = {0, 2, 15};
-
-QSettings ProgramSettings() {
-    return QSettings(QStringLiteral("tivrel"), QStringLiteral("tivrel"));
-}
 
 QString Text(const Json::Value& entry, const char* key) {
     const Json::Value& v = entry[key];
@@ -82,7 +80,7 @@ const QList<LanguageEntry>& LanguageController::Entries() const {
 
 int LanguageController::StoredIndex() const {
     bool ok = false;
-    const int id = ProgramSettings().value(QLatin1String(kSettingsKey)).toInt(&ok);
+    const int id = tivrel::ProgramSettings().value(QLatin1String(kSettingsKey)).toInt(&ok);
     if (!ok)
         return 0;
     const QList<LanguageEntry>& list = Entries();
@@ -136,7 +134,7 @@ bool LanguageController::Apply(int index) {
         resources->LoadLanguage(entry.file);
     resources->ReloadText();
     if (index >= 0 && index < list.size()) {
-        QSettings settings = ProgramSettings();
+        QSettings settings = tivrel::ProgramSettings();
         settings.setValue(QLatin1String(kSettingsKey), entry.id);
         settings.sync();
         if (settings.status() == QSettings::NoError)

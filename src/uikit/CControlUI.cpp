@@ -113,6 +113,13 @@ const QHash<QString, Setter>& BaseSetters() {
          }},
         {QStringLiteral("cursor"),
          [](CControlUI* c, const QString& v) { c->setCursor(UIAttr::ParseCursor(v)); }},
+        // The control covers its whole rectangle (an opaque background, square corners):
+        // what lies under it is not painted again each time it changes, which counts for
+        // pictures whose many spots change many times a second.
+        {QStringLiteral("opaque"),
+         [](CControlUI* c, const QString& v) {
+             c->setAttribute(Qt::WA_OpaquePaintEvent, UIAttr::ParseBool(v));
+         }},
     };
     return setters;
 }

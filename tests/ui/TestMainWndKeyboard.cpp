@@ -454,7 +454,8 @@ TEST_F(MainWndKeyboardStream, ThroughTheReceiverFramesComeAtItsSlowerPaceUnrefus
 TEST_F(MainWndKeyboardStream, AKeyWriteDuringStreamingGoesThroughWhileChunksAreDropped) {
     OpenWithKeyboard();
     StreamRed();
-    ASSERT_EQ(Sim("fault keyboard latency 10"), "ok");
+    // Every exchange of the write takes a while, so frames fall due meanwhile.
+    ASSERT_EQ(Sim("fault keyboard latency 25"), "ok");
     ASSERT_EQ(Sim("stream keyboard clear"), "ok");
     DebugLines lines;
     std::vector<KeyListEntry> keys = page->KeyEntries();
@@ -462,7 +463,7 @@ TEST_F(MainWndKeyboardStream, AKeyWriteDuringStreamingGoesThroughWhileChunksAreD
     page->SelectKeyForEditing(kF1);
     page->ApplyKeyAssignment(f3);
     // The window's timers keep streaming while the write runs.
-    QTest::qWait(600);
+    QTest::qWait(1200);
     ASSERT_TRUE(page->SettleDeviceWork());
     const std::vector<BYTE> table = Bytes(Sim("keys keyboard"));
     const std::size_t k = page->Maps().keys[kF1] * 3u;
