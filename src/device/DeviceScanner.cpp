@@ -2,6 +2,7 @@
 
 #include "device/HidDevice.h"
 #include "platform/DebugLog.h"
+#include "platform/ThreadName.h"
 
 #include <algorithm>
 
@@ -72,6 +73,7 @@ void DeviceScanner::stop() {
 }
 
 void DeviceScanner::run() {
+    tivrel::NameThisThread("tivrel-scanner");
     // The first look comes at once; afterwards one pass per interval.
     for (auto wait = std::chrono::milliseconds(0);; wait = m_options.passInterval) {
         if (m_stop.wait(static_cast<DWORD>(wait.count()))) {

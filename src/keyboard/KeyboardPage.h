@@ -177,7 +177,7 @@ private:
     // Live colour frames go beside the device worker's exchanges, not behind them: a
     // chunk due while another exchange runs is dropped, and a failure's pause holds
     // up only the stream.
-    DeviceWorker m_streamWorker;
+    DeviceWorker m_streamWorker{{}, "tivrel-stream"};
     EventReaderThread m_cableEvents;
     EventReaderThread m_receiverEvents;
 

@@ -1,10 +1,15 @@
 #include "pages/DeviceWorker.h"
 
+#include "platform/ThreadName.h"
+
 #include <algorithm>
 #include <chrono>
 
-DeviceWorker::DeviceWorker(AbortFunction abortBlockedExchange)
-    : m_abort(std::move(abortBlockedExchange)), m_thread([this] { Run(); }) {}
+DeviceWorker::DeviceWorker(AbortFunction abortBlockedExchange, const char* threadName)
+    : m_abort(std::move(abortBlockedExchange)), m_thread([this, threadName] {
+          tivrel::NameThisThread(threadName);
+          Run();
+      }) {}
 
 DeviceWorker::~DeviceWorker() {
     Stop();

@@ -23,7 +23,8 @@ public:
     // Wakes an exchange blocked on the device (closing or aborting its channel).
     using AbortFunction = std::function<void()>;
 
-    explicit DeviceWorker(AbortFunction abortBlockedExchange = {});
+    explicit DeviceWorker(AbortFunction abortBlockedExchange = {},
+                          const char* threadName = "tivrel-device");
     ~DeviceWorker(); // Stop()
     DeviceWorker(const DeviceWorker&) = delete;
     DeviceWorker& operator=(const DeviceWorker&) = delete;

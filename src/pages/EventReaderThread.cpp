@@ -1,6 +1,7 @@
 #include "pages/EventReaderThread.h"
 
 #include "platform/DebugLog.h"
+#include "platform/ThreadName.h"
 
 #include <algorithm>
 #include <chrono>
@@ -64,6 +65,7 @@ WORD EventReaderThread::EventCodeOf(HidDevice& device, const BYTE* report, DWORD
 }
 
 void EventReaderThread::Run(const StopEvent& stop) {
+    tivrel::NameThisThread("tivrel-events");
     std::vector<BYTE> report(m_reportLength);
     for (;;) {
         if (stop.wait(static_cast<DWORD>(kPollWait.count()))) {

@@ -1,6 +1,7 @@
 #include "pages/PreviewThread.h"
 
 #include "platform/DebugLog.h"
+#include "platform/ThreadName.h"
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +52,7 @@ ThreadWaitResult PreviewThread::Stop() {
 }
 
 void PreviewThread::Run(const StopEvent& stop) {
+    tivrel::NameThisThread("tivrel-light");
     DWORD last = m_tick();
     int ticks = 0;
     DWORD waitMs = kPassWait;
