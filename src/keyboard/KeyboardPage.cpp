@@ -150,7 +150,7 @@ void KeyboardPage::HandleEvent(WORD code, bool cable) {
     if (code == kEventResync || code == kEventProfileSwitched) {
         if (code == kEventProfileSwitched)
             m_pendingEvent = code;
-        ScheduleResync();
+        ScheduleResync(kResyncDelayMs);
         return;
     }
     if (high == 0x05 || high == 0x06) {
@@ -171,30 +171,7 @@ void KeyboardPage::HandleEvent(WORD code, bool cable) {
     }
 }
 
-void KeyboardPage::ScheduleResync() {
-    CControlUI* item = ListItem();
-    CPaintManagerUI* manager = item ? item->GetManager() : nullptr;
-    if (manager && manager->SetTimer(item, kTimerResync, kResyncDelayMs))
-        return;
-    QTimer::singleShot(static_cast<int>(kResyncDelayMs), this, [this] { OnResync(); });
-}
-
 // --- Folders and profile ----------------------------------------------------------------------
-
-void KeyboardPage::PrepareFolders() {
-    if (!DeviceFolderName().isEmpty())
-        m_profile.SetDefaultProfilePath(DefaultDataFile());
-}
-
-void KeyboardPage::SetProfilePaths() {
-    PrepareFolders();
-    if (DeviceFolderName().isEmpty())
-        return;
-    const QString folder = DeviceFolder();
-    if (!m_profile.SetProfileFile(folder, m_profileId))
-        m_profile.SetProfilePath(QString());
-    m_profile.SetLightConfigPath(folder + LightConfigBaseName() + QStringLiteral(".config"));
-}
 
 int KeyboardPage::ReloadProfile() {
     SetProfilePaths();
@@ -230,7 +207,7 @@ int KeyboardPage::ApplyProfile() {
 }
 
 void KeyboardPage::LoadDefaults() {
-    PrepareFolders();
+    PrepareProfileFolders();
     m_profile.LoadSection(m_profile.GetDefaultProfilePath());
     m_keyList = m_profile.GetKeyList();
     ApplyProfile();
@@ -287,19 +264,14 @@ void KeyboardPage::BuildKeyMaps() {
         if (!SelectPanel())
             SetSelectPanel(picture);
     }
-    PrepareFolders();
+    PrepareProfileFolders();
     SetUpPanels();
 }
 
 void KeyboardPage::SetUpPanels() {
     if (DeviceFolderName().isEmpty())
         return;
-    if (auto* panel =
-            FindPageControlAs<IProfilePanel>(QString::fromLatin1(IProfilePanel::kControlName))) {
-        panel->Setup(DEVICE_KIND_KEYBOARD, DeviceFolder(), DefaultDataFile());
-        if (!panel->SelectedId().isEmpty())
-            SetCurrentProfileId(panel->SelectedId());
-    }
+    SetUpProfilePanel(DEVICE_KIND_KEYBOARD);
     AdoptSelectedProfile();
     if (auto* lighting = FindPageControl(QStringLiteral("LightControlItem")))
         SetLightingPanel(lighting);
@@ -316,22 +288,12 @@ void KeyboardPage::SetUpPanels() {
     SelectFunctionTab(kFunctionLighting);
 }
 
-void KeyboardPage::AdoptSelectedProfile() {
-    if (!m_profileId.isEmpty())
-        return;
-    ProfileListFile list(DeviceFolder(), DefaultDataFile());
-    const QList<ProfileListEntry> entries = list.Load();
-    const int selected = list.Selected();
-    if (selected >= 0 && selected < entries.size())
-        SetCurrentProfileId(entries[selected].id);
-}
-
 CLightControlUI* KeyboardPage::LightPanel() const {
     return FindPageControlAs<CLightControlUI>(QStringLiteral("LightControlItem"));
 }
 
 void KeyboardPage::LoadLightingConfig() {
-    PrepareFolders();
+    PrepareProfileFolders();
     if (!DeviceFolderName().isEmpty())
         m_macroNames = MacroStore(DeviceFolder()).Names();
     const DefaultLightTable table = ReadDefaultLightTable(
@@ -548,7 +510,7 @@ void KeyboardPage::TakeSettings(const SettingsRead& read) {
 }
 
 void KeyboardPage::OnInitialRead() {
-    PrepareFolders();
+    PrepareProfileFolders();
     CommandChannel* channel = &m_channel;
     using Tables = std::optional<KeyTablesRead>;
     m_exchanger.Run<Tables>(
@@ -579,12 +541,7 @@ void KeyboardPage::ShowUnsupported() {
 void KeyboardPage::OnResync() {
     if (m_pendingEvent == kEventProfileSwitched) {
         m_pendingEvent = 0;
-        if (auto* panel = FindPageControlAs<IProfilePanel>(
-                QString::fromLatin1(IProfilePanel::kControlName))) {
-            panel->Setup(DEVICE_KIND_KEYBOARD, DeviceFolder(), DefaultDataFile());
-            if (!panel->SelectedId().isEmpty())
-                SetCurrentProfileId(panel->SelectedId());
-        }
+        SetUpProfilePanel(DEVICE_KIND_KEYBOARD);
         ReloadProfile();
         RelabelKeys();
     }
@@ -668,14 +625,19 @@ QList<int> KeyboardPage::GetMacroList() {
 }
 
 std::vector<BYTE> KeyboardPage::KeyTableFor(const std::vector<KeyListEntry>& keyList,
-                                            const std::vector<BYTE>& base) const {
-    return BuildKeyTable(base, keyList, m_maps.keys, MacroCount(), DeviceKeyCount());
+                                            const std::vector<BYTE>& base, int macroCount) const {
+    return BuildKeyTable(base, keyList, m_maps.keys, macroCount < 0 ? MacroCount() : macroCount,
+                         DeviceKeyCount());
 }
 
 int KeyboardPage::WriteKeys(const std::vector<KeyListEntry>& keyList) {
+    return SendKeyTable(keyList, -1);
+}
+
+int KeyboardPage::SendKeyTable(const std::vector<KeyListEntry>& keyList, int macroCount) {
     if (!m_keyTablesRead || !m_channel.IsOpen())
         return 0;
-    const std::vector<BYTE> table = KeyTableFor(keyList, m_keyTable);
+    const std::vector<BYTE> table = KeyTableFor(keyList, m_keyTable, macroCount);
     CommandChannel* channel = &m_channel;
     m_exchanger.Run<bool>(
         {}, [channel, table] { return WriteKeyTable(*channel, table, 0, false); },
@@ -750,15 +712,22 @@ int KeyboardPage::ApplyKeyAssignment(const KeyAssignment& record) {
     m_keyList[static_cast<std::size_t>(k)].current = record;
     m_profile.SetKeyList(m_keyList);
     RelabelKeys();
-    // Keys name macros by their place in the image: the image goes first.
-    if (!GetMacroList().isEmpty())
-        return WriteMacrosAndKeyTable();
-    WriteStoredKeys();
-    return 0;
+    // Keys name macros by their place in the image: the image goes first. The store's
+    // macro count is read once for both.
+    const int macroCount = MacroCount();
+    const std::vector<int> used = UsedMacros(m_keyList, m_maps.keys, macroCount);
+    int macros = 0;
+    if (!used.empty()) {
+        macros = WriteMacros(QList<int>(used.begin(), used.end()));
+        if (macros > 0)
+            return macros;
+    }
+    SendKeyTable(m_keyList, macroCount);
+    return macros;
 }
 
 bool KeyboardPage::DropMacroBindings(int index) {
-    PrepareFolders();
+    PrepareProfileFolders();
     ProfileListFile list(DeviceFolder(), DefaultDataFile());
     QStringList others;
     for (int i = 0; i < list.Entries().size(); ++i) {

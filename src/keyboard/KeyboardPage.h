@@ -62,9 +62,6 @@ public:
     QList<int> EffectCodes() const { return m_effectCodes; }
     int LastWriteResult() const { return m_lastWriteResult; }
 
-    void SetCurrentProfileId(const QString& id) override { m_profileId = id; }
-    QString CurrentProfileId() const override { return m_profileId; }
-
     // --- Event interfaces (kind 1 by cable, 9 through the receiver) -------------------------
     bool OpenEventInterface(DeviceKind kind, const QString& path) override;
     ThreadWaitResult CloseEventInterface(DeviceKind kind) override;
@@ -114,7 +111,6 @@ public:
     int WriteMacros(const QList<int>& macroSlots) override;
     int WriteLighting(int slot) override;
     void LoadLightingConfig() override;
-    void SetProfilePaths() override;
     QString GetProfilePath() const override { return m_profile.GetProfilePath(); }
     void SaveProfile() override { m_profile.Save(); }
     void SetLightParams(const std::array<DWORD, 4>& words) override;
@@ -141,13 +137,12 @@ public:
     void RelabelKeys();
 
 protected:
+    CBasicProfiledata* ProfileData() override { return &m_profile; }
     void DeviceStateLost() override;
 
 private:
     CLightControlUI* LightPanel() const;
-    void PrepareFolders();
     void SetUpPanels();
-    void AdoptSelectedProfile();
     // The system stages into the profile, saved; sent when send.
     void StoreSystemStages(bool send);
     void ShowSettings();
@@ -163,11 +158,12 @@ private:
     void StoreCustomColours();
     int MacroCount() const;
     int MacroCapacity() const;
-    void ScheduleResync();
     // A keyboard with more keys than the key table holds: told, its keys left alone.
     void ShowUnsupported();
+    // macroCount < 0: the macro store's count.
     std::vector<BYTE> KeyTableFor(const std::vector<KeyListEntry>& keyList,
-                                  const std::vector<BYTE>& base) const;
+                                  const std::vector<BYTE>& base, int macroCount = -1) const;
+    int SendKeyTable(const std::vector<KeyListEntry>& keyList, int macroCount);
 
     CKeyboardProfiledata m_profile;
     QtUiPoster m_poster;
@@ -199,7 +195,6 @@ private:
     int m_lastWriteResult = -1;
     std::vector<KeyListEntry> m_keyList;
     std::vector<KeyListEntry> m_secondKeyList;
-    QString m_profileId;
     QElapsedTimer m_pictureClock;
 
     QStringList m_macroNames;

@@ -154,7 +154,7 @@ void MousePage::BuildPage() {
     }
     if (SelectPanel()) {
         PrepareFolders();
-        SetUpProfilePanel();
+        SetUpProfilePanel(DEVICE_KIND_MOUSE);
         AdoptSelectedProfile();
         SelectFunctionTab(1);
         LoadLightingConfig();
@@ -162,28 +162,6 @@ void MousePage::BuildPage() {
             SetLightingPanel(lighting);
     }
     ShowMouseSettingPage(0);
-}
-
-void MousePage::AdoptSelectedProfile() {
-    // The profile panel does the same when it loads its list; the page must know its
-    // profile even where the layout has no panel.
-    if (!CurrentProfileId().isEmpty() || DeviceFolderName().isEmpty())
-        return;
-    ProfileListFile list(DeviceFolder(), DefaultDataFile());
-    const QList<ProfileListEntry> entries = list.Load();
-    const int selected = list.Selected();
-    if (selected >= 0 && selected < entries.size())
-        SetCurrentProfileId(entries[selected].id);
-}
-
-void MousePage::SetUpProfilePanel() {
-    auto* panel =
-        FindPageControlAs<IProfilePanel>(QString::fromLatin1(IProfilePanel::kControlName));
-    if (DeviceFolderName().isEmpty() || !panel)
-        return;
-    panel->Setup(DEVICE_KIND_MOUSE, DeviceFolder(), DefaultDataFile());
-    if (!panel->SelectedId().isEmpty())
-        SetCurrentProfileId(panel->SelectedId());
 }
 
 void MousePage::ShowMouseSettingPage(int n) {
@@ -620,12 +598,7 @@ void MousePage::PageView::ShowPowerStatus(const std::array<BYTE, kStatusSize>& s
 }
 
 void MousePage::PageView::ScheduleReread() {
-    // Timer 1002 of the list item calls OnResync; a page without an item re-reads by itself.
-    CControlUI* item = m_page.ListItem();
-    CPaintManagerUI* manager = item ? item->GetManager() : nullptr;
-    if (manager && manager->SetTimer(item, kTimerResync, kRereadDelayMs))
-        return;
-    QTimer::singleShot(kRereadDelayMs, &m_page, [page = &m_page] { page->OnResync(); });
+    m_page.ScheduleResync(kRereadDelayMs);
 }
 
 void MousePage::PageView::KeyListLoaded(const std::vector<KeyListEntry>& keyList) {

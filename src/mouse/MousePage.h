@@ -218,8 +218,6 @@ private:
     void ShowLighting();
     void EnterPictureButton(CSelectPanelUI* panel, CDeviceKeyButtonUI* button);
     void SetPreviewSpot(int n, CDeviceKeyButtonUI* button);
-    void AdoptSelectedProfile();
-    void SetUpProfilePanel();
     void PrepareFolders();
     void PaintSpot(CDeviceKeyButtonUI* spot, int record);
     static void ApplyKeyMark(CDeviceKeyButtonUI* button, KeyMark mark);

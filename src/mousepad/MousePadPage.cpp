@@ -81,31 +81,7 @@ void MousePadPage::HandleEvent(WORD code) {
         ScheduleResync(kResyncDelayMs);
 }
 
-void MousePadPage::ScheduleResync(UINT delayMs) {
-    // Timer 1002 of the list item calls OnResync; a page without an item re-reads by itself.
-    CControlUI* item = ListItem();
-    CPaintManagerUI* manager = item ? item->GetManager() : nullptr;
-    if (manager && manager->SetTimer(item, kTimerResync, delayMs))
-        return;
-    QTimer::singleShot(static_cast<int>(delayMs), this, [this] { OnResync(); });
-}
-
 // --- Folders and profile -------------------------------------------------------------------
-
-void MousePadPage::PrepareFolders() {
-    if (!DeviceFolderName().isEmpty())
-        m_profile.SetDefaultProfilePath(DefaultDataFile());
-}
-
-void MousePadPage::SetProfilePaths() {
-    PrepareFolders();
-    if (DeviceFolderName().isEmpty())
-        return;
-    const QString folder = DeviceFolder();
-    if (!m_profile.SetProfileFile(folder, m_profileId))
-        m_profile.SetProfilePath(QString());
-    m_profile.SetLightConfigPath(folder + LightConfigBaseName() + QStringLiteral(".config"));
-}
 
 int MousePadPage::ReloadProfile() {
     SetProfilePaths();
@@ -132,7 +108,7 @@ int MousePadPage::ApplyProfile() {
 }
 
 void MousePadPage::LoadDefaults() {
-    PrepareFolders();
+    PrepareProfileFolders();
     m_profile.LoadSection(m_profile.GetDefaultProfilePath());
     ApplyProfile();
     SaveProfile();
@@ -192,8 +168,8 @@ void MousePadPage::BuildPage() {
     }
     if (!SelectPanel())
         SetSelectPanel(picture);
-    PrepareFolders();
-    SetUpProfilePanel();
+    PrepareProfileFolders();
+    SetUpProfilePanel(DEVICE_KIND_MOUSE_PAD);
     AdoptSelectedProfile();
     SelectFunctionTab(1);
     if (auto* lighting = FindPageControl(QStringLiteral("LightControlItem")))
@@ -201,33 +177,12 @@ void MousePadPage::BuildPage() {
     LoadLightingConfig();
 }
 
-void MousePadPage::SetUpProfilePanel() {
-    auto* panel =
-        FindPageControlAs<IProfilePanel>(QString::fromLatin1(IProfilePanel::kControlName));
-    if (DeviceFolderName().isEmpty() || !panel)
-        return;
-    panel->Setup(DEVICE_KIND_MOUSE_PAD, DeviceFolder(), DefaultDataFile());
-    if (!panel->SelectedId().isEmpty())
-        SetCurrentProfileId(panel->SelectedId());
-}
-
-void MousePadPage::AdoptSelectedProfile() {
-    // The page must know its profile even where the layout has no profile panel.
-    if (!m_profileId.isEmpty() || DeviceFolderName().isEmpty())
-        return;
-    ProfileListFile list(DeviceFolder(), DefaultDataFile());
-    const QList<ProfileListEntry> entries = list.Load();
-    const int selected = list.Selected();
-    if (selected >= 0 && selected < entries.size())
-        SetCurrentProfileId(entries[selected].id);
-}
-
 CLightControlUI* MousePadPage::LightPanel() const {
     return FindPageControlAs<CLightControlUI>(QStringLiteral("LightControlItem"));
 }
 
 void MousePadPage::LoadLightingConfig() {
-    PrepareFolders();
+    PrepareProfileFolders();
     m_macroNames.clear();
     if (!DeviceFolderName().isEmpty())
         m_macroNames = MacroStore(DeviceFolder()).Names();
@@ -347,7 +302,7 @@ void MousePadPage::ReadLightBlock() {
 }
 
 void MousePadPage::OnInitialRead() {
-    PrepareFolders();
+    PrepareProfileFolders();
     ReadInfoBlock();
     // The pad's own bytes first, then the profile's lighting over them.
     PostBlockRead([this](bool read) {

@@ -54,9 +54,6 @@ public:
     // The outcome of the last lighting write, once it came back (1 written, 0 not).
     int LastWriteResult() const { return m_lastWriteResult; }
 
-    void SetCurrentProfileId(const QString& id) override { m_profileId = id; }
-    QString CurrentProfileId() const override { return m_profileId; }
-
     // --- Event interface (cable only) ------------------------------------------------------
     bool OpenEventInterface(DeviceKind kind, const QString& path) override;
     ThreadWaitResult CloseEventInterface(DeviceKind kind) override;
@@ -99,7 +96,6 @@ public:
     int WriteLighting(int slot) override;
     void LoadLightingConfig() override;
     void MarkActiveLights() override;
-    void SetProfilePaths() override;
     QString GetProfilePath() const override { return m_profile.GetProfilePath(); }
     void SaveProfile() override { m_profile.Save(); }
     void SetPageNumber(int number) override;
@@ -108,6 +104,7 @@ public:
     void RestoreFactoryDefaults() override;
 
 protected:
+    CBasicProfiledata* ProfileData() override { return &m_profile; }
     void DeviceStateLost() override;
 
 private:
@@ -119,9 +116,6 @@ private:
     using BlockReply = std::optional<BlockReadResult>;
 
     CLightControlUI* LightPanel() const;
-    void PrepareFolders();
-    void SetUpProfilePanel();
-    void AdoptSelectedProfile();
     // The lighting panel shows the page's lighting record.
     void ShowLighting();
     // Posts a block read; then(read) runs on the user-interface thread afterwards.
@@ -130,7 +124,6 @@ private:
     bool TakeBlock(const BlockReply& reply);
     // The preview follows the cached block's effect and speed.
     void ShowCachedEffect();
-    void ScheduleResync(UINT delayMs);
 
     CBasicProfiledata m_profile;
     QtUiPoster m_poster;
@@ -145,7 +138,6 @@ private:
     bool m_blockRead = false;
     int m_readRetries = 0;
     int m_lastWriteResult = -1;
-    QString m_profileId;
     QElapsedTimer m_previewClock;
 
     QStringList m_macroNames;

@@ -2,13 +2,17 @@
 
 #include "pages/CKeySetControlUI.h"
 #include "pages/CMacroControlUI.h"
+#include "pages/IProfilePanel.h"
 #include "platform/DebugLog.h"
+#include "profile/CBasicProfiledata.h"
 #include "profile/DataFolders.h"
+#include "profile/ProfileListFile.h"
 #include "uikit/CTabLayoutUI.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -423,7 +427,49 @@ int DevicePage::GetFunctionTab() const {
     return m_functionTab;
 }
 
-void DevicePage::SetProfilePaths() {}
+void DevicePage::SetProfilePaths() {
+    CBasicProfiledata* profile = ProfileData();
+    PrepareProfileFolders();
+    if (!profile || DeviceFolderName().isEmpty())
+        return;
+    const QString folder = DeviceFolder();
+    if (!profile->SetProfileFile(folder, CurrentProfileId()))
+        profile->SetProfilePath(QString());
+    profile->SetLightConfigPath(folder + LightConfigBaseName() + QStringLiteral(".config"));
+}
+
+void DevicePage::PrepareProfileFolders() {
+    if (CBasicProfiledata* profile = ProfileData(); profile && !DeviceFolderName().isEmpty())
+        profile->SetDefaultProfilePath(DefaultDataFile());
+}
+
+void DevicePage::ScheduleResync(UINT delayMs) {
+    CControlUI* item = ListItem();
+    CPaintManagerUI* manager = item ? item->GetManager() : nullptr;
+    if (manager && manager->SetTimer(item, kTimerResync, delayMs))
+        return;
+    QTimer::singleShot(static_cast<int>(delayMs), this, [this] { OnResync(); });
+}
+
+void DevicePage::SetUpProfilePanel(DeviceKind kind) {
+    auto* panel =
+        FindPageControlAs<IProfilePanel>(QString::fromLatin1(IProfilePanel::kControlName));
+    if (DeviceFolderName().isEmpty() || !panel)
+        return;
+    panel->Setup(kind, DeviceFolder(), DefaultDataFile());
+    if (!panel->SelectedId().isEmpty())
+        SetCurrentProfileId(panel->SelectedId());
+}
+
+void DevicePage::AdoptSelectedProfile() {
+    if (!CurrentProfileId().isEmpty() || DeviceFolderName().isEmpty())
+        return;
+    ProfileListFile list(DeviceFolder(), DefaultDataFile());
+    const QList<ProfileListEntry> entries = list.Load();
+    const int selected = list.Selected();
+    if (selected >= 0 && selected < entries.size())
+        SetCurrentProfileId(entries[selected].id);
+}
 
 QString DevicePage::GetProfilePath() const {
     return {};

@@ -53,6 +53,7 @@ public:
     virtual std::array<BYTE, 3> PanelColour() const = 0;
 };
 
+class CBasicProfiledata;
 class DevicePage : public CHorizontalLayoutUI, public INotifyUI {
     Q_OBJECT
 public:
@@ -195,6 +196,7 @@ public:
     virtual void ClearEffectState();
     virtual void SelectFunctionTab(int value);
     virtual int GetFunctionTab() const;
+    // By default: the current profile's file and the light config beside it.
     virtual void SetProfilePaths();
     virtual QString GetProfilePath() const;
     virtual void SaveProfile();
@@ -338,6 +340,21 @@ protected:
     }
     // Families stop it in their destructor, before the state its operations use.
     void StopDeviceWork() { m_worker.Stop(); }
+
+    // --- Steps every family takes ------------------------------------------------------
+    // Timer 1002 of the list item runs OnResync after delayMs; a page without an item
+    // runs it by itself.
+    void ScheduleResync(UINT delayMs);
+    // The layout's profile panel lists the device folder's profiles; its selection
+    // becomes the page's profile.
+    void SetUpProfilePanel(DeviceKind kind);
+    // Without a profile yet, the profile list's selection (layouts without a panel too).
+    void AdoptSelectedProfile();
+    // The family's profile data, which the steps below and SetProfilePaths point at
+    // the device folder's files; null: the family keeps its own.
+    virtual CBasicProfiledata* ProfileData() { return nullptr; }
+    // The factory profile of the device folder.
+    void PrepareProfileFolders();
 
     tivrel::CommandChannel m_channel;
     tivrel::CommandChannel m_eventChannel;

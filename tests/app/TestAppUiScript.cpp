@@ -245,6 +245,30 @@ TEST_F(AppUiScript, ThePadsPageIsReachedAndItsLightingReachesThePad) {
     EXPECT_EQ(Devsim("read pad 0 21"), "000303020001ff00005a5a5a5a5a5a5a5a5a5a5a5a");
 }
 
+// The keyboard is the list's second device here: its settings tab reaches the keyboard's
+// settings block through the built program.
+TEST_F(AppUiScript, TheKeyboardsSettingsReachTheKeyboard) {
+    StartDevsim();
+    ASSERT_EQ(Devsim("plug keyboard cable"), "ok");
+    ASSERT_EQ(RunScript(QStringLiteral("waitfor device_select#2\n"
+                                       "click device_select#2\n"
+                                       "select system_Op_tab\n"
+                                       "waitfor polling_rate_option_3\n"
+                                       "select polling_rate_option_3\n"
+                                       "click wflag_option\n"
+                                       "wait 300\n"
+                                       "quit\n"),
+                        {}),
+              0)
+        << Errors();
+    EXPECT_TRUE(EndedOrderly()) << Errors();
+    const std::string block = Devsim("read keyboard 0 45");
+    ASSERT_EQ(block.size(), 90u) << block;
+    EXPECT_EQ(block.substr(2 * 22, 2), "03") << "report rate";
+    EXPECT_EQ(block.substr(2 * 19, 2), "01") << "W A S D swap";
+    EXPECT_EQ(block.substr(2 * 21, 2), "00") << "Windows-key lock untouched";
+}
+
 TEST_F(AppUiScript, TypedTextLeavesTheBoxWithTab) {
     ASSERT_EQ(RunScript(QStringLiteral("select system_Op_tab\n"
                                        "waitfor DPI_edit_3\n"
