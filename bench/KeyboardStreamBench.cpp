@@ -18,6 +18,9 @@
 
 #include "platform/MessageBus.h"
 #include "platform/RegisteredMessages.h"
+#include "sim/StreamRecorder.h"
+
+#include "ProgramRun.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -36,34 +39,17 @@
 #include <chrono>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using programrun::CpuSeconds;
+using programrun::kSettleSeconds;
+using programrun::WindowSeconds;
 
-constexpr int kSettleSeconds = 5;
-constexpr int kDefaultSeconds = 30;
 constexpr auto kSyncPeriod = std::chrono::milliseconds(50);
-
-int WindowSeconds() {
-    const int seconds = qEnvironmentVariableIntValue("TIVREL_BENCH_SECONDS");
-    return seconds > 0 ? seconds : kDefaultSeconds;
-}
-
-double CpuSeconds(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong());
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // One control line to tivrel-devsim on its standard input; its one-line answer.
 QString Control(QProcess& devsim, const char* line) {
@@ -74,18 +60,6 @@ QString Control(QProcess& devsim, const char* line) {
     while (!answer.contains('\n') && devsim.waitForReadyRead(5000))
         answer += devsim.readAll();
     return QString::fromUtf8(answer).trimmed();
-}
-
-std::map<std::string, double> Stats(const QString& line) {
-    std::map<std::string, double> stats;
-    std::istringstream words(line.toStdString());
-    std::string word;
-    while (words >> word) {
-        const auto eq = word.find('=');
-        if (eq != std::string::npos)
-            stats[word.substr(0, eq)] = std::stod(word.substr(eq + 1));
-    }
-    return stats;
 }
 
 QCoreApplication& App() {
@@ -127,9 +101,7 @@ void KeyboardStream(benchmark::State& state) {
     QDBusConnection connection = QDBusConnection::connectToBus(address, QStringLiteral("bench"));
 
     QProcess devsim;
-    devsim.start(QStringLiteral(TIVREL_BINARY_DIR "/tivrel-devsim"),
-                 {QStringLiteral("--root"), root.path()});
-    if (!devsim.waitForStarted(10000)) {
+    if (!programrun::StartDevsim(devsim, root.path())) {
         state.SkipWithError("tivrel-devsim did not start");
         return;
     }
@@ -193,7 +165,8 @@ void KeyboardStream(benchmark::State& state) {
         }
         const double cpuEnd = CpuSeconds(program.processId());
         const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
-        const auto stats = Stats(Control(devsim, "stream keyboard stats"));
+        const auto stats = tivrel::sim::StreamRecorder::parseSummary(
+            Control(devsim, "stream keyboard stats").toStdString());
         if (program.state() != QProcess::Running || cpuStart < 0 || cpuEnd < 0) {
             state.SkipWithError("tivrel ended early");
             break;

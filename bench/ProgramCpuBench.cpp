@@ -8,6 +8,8 @@
 //   cpu_pct  CPU time of the program (user + system), percent of one core
 // TIVREL_BENCH_SECONDS shortens or lengthens the measured window.
 
+#include "ProgramRun.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -24,28 +26,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int kSettleSeconds = 5;
-constexpr int kDefaultSeconds = 30;
-
-int WindowSeconds() {
-    const int seconds = qEnvironmentVariableIntValue("TIVREL_BENCH_SECONDS");
-    return seconds > 0 ? seconds : kDefaultSeconds;
-}
-
-// User + system time of a process, in seconds, from /proc.
-double CpuSeconds(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // The fields after the command name (which may hold spaces) start after its ')'.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong());
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
+using programrun::CpuSeconds;
+using programrun::kSettleSeconds;
+using programrun::WindowSeconds;
 
 enum Devices { kNone = 0, kMouse = 1, kMouseAndPad = 2 };
 struct Plug {
@@ -64,9 +47,7 @@ void ProgramCpu(benchmark::State& state) {
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QProcess devsim;
-    devsim.start(QStringLiteral(TIVREL_BINARY_DIR "/tivrel-devsim"),
-                 {QStringLiteral("--root"), root.path()});
-    if (!devsim.waitForStarted(10000)) {
+    if (!programrun::StartDevsim(devsim, root.path())) {
         state.SkipWithError("tivrel-devsim did not start");
         return;
     }

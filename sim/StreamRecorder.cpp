@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 namespace tivrel::sim {
 
@@ -59,6 +60,23 @@ std::string StreamRecorder::summary() const {
                   m_frames, m_chunks, m_refused, m_missing, intervalMs(0.5), intervalMs(0.99),
                   intervalMs(1.0));
     return line;
+}
+
+std::map<std::string, double> StreamRecorder::parseSummary(const std::string& line) {
+    std::map<std::string, double> numbers;
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word) {
+        const auto eq = word.find('=');
+        if (eq == std::string::npos)
+            continue;
+        try {
+            numbers[word.substr(0, eq)] = std::stod(word.substr(eq + 1));
+        } catch (const std::exception&) {
+            // not a number: left out
+        }
+    }
+    return numbers;
 }
 
 } // namespace tivrel::sim

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     double intervalMs(double q) const;
     // "frames=N chunks=N refused=N missing=N p50_ms=X p99_ms=X max_ms=X"
     std::string summary() const;
+    // The numbers of a summary line by name (for its readers: tests, benchmarks).
+    static std::map<std::string, double> parseSummary(const std::string& line);
 
 private:
     std::size_t missingUntil(std::size_t end, std::size_t length) const;

@@ -17,13 +17,13 @@
 #include "uikit/COptionUI.h"
 #include "uikit/UiTestDriver.h"
 
+#include "sim/StreamRecorder.h"
 #include "support/DebugLines.h"
 
 #include <QFile>
 
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -372,17 +372,8 @@ TEST_F(MainWndKeyboard, KeyEventsLightTheReactiveEffect) {
 
 // --- The live colour stream ------------------------------------------------------------------
 
-// "frames=N chunks=N ..." from the simulator's stream statistics.
 std::map<std::string, double> StreamStats(const std::string& line) {
-    std::map<std::string, double> stats;
-    std::istringstream words(line);
-    std::string word;
-    while (words >> word) {
-        const auto eq = word.find('=');
-        if (eq != std::string::npos)
-            stats[word.substr(0, eq)] = std::stod(word.substr(eq + 1));
-    }
-    return stats;
+    return tivrel::sim::StreamRecorder::parseSummary(line);
 }
 
 class MainWndKeyboardStream : public MainWndKeyboard {
