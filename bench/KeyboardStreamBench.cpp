@@ -14,6 +14,7 @@
 //   fps        whole frames the simulated keyboard received per second
 //   p50_ms, p99_ms, max_ms   time between whole frames there
 //   dropped    stream chunks refused or never sent
+//   cpu_window, cpu_stream, cpu_events, cpu_light   the same by thread
 // TIVREL_BENCH_SECONDS shortens or lengthens the measured window.
 
 #include "platform/MessageBus.h"
@@ -155,6 +156,7 @@ void KeyboardStream(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
         Control(devsim, "stream keyboard clear");
         const double cpuStart = CpuSeconds(program.processId());
+        const auto threadsStart = programrun::ThreadCpuSeconds(program.processId());
         const auto wallStart = Clock::now();
         const auto end = wallStart + std::chrono::seconds(WindowSeconds());
         for (auto next = wallStart; next < end; next += kSyncPeriod) {
@@ -164,6 +166,7 @@ void KeyboardStream(benchmark::State& state) {
             std::this_thread::sleep_until(next + kSyncPeriod);
         }
         const double cpuEnd = CpuSeconds(program.processId());
+        const auto threadsEnd = programrun::ThreadCpuSeconds(program.processId());
         const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
         const auto stats = tivrel::sim::StreamRecorder::parseSummary(
             Control(devsim, "stream keyboard stats").toStdString());
@@ -182,6 +185,17 @@ void KeyboardStream(benchmark::State& state) {
         state.counters["p99_ms"] = get("p99_ms");
         state.counters["max_ms"] = get("max_ms");
         state.counters["dropped"] = get("refused") + get("missing");
+        // Where the time goes: the window's thread, the stream worker, the event reader,
+        // the lighting thread.
+        const std::pair<const char*, const char*> threads[] = {{"cpu_window", "tivrel"},
+                                                               {"cpu_stream", "tivrel-stream"},
+                                                               {"cpu_events", "tivrel-events"},
+                                                               {"cpu_light", "tivrel-light"}};
+        for (const auto& [counter, name] : threads) {
+            const QString thread = QString::fromLatin1(name);
+            state.counters[counter] =
+                100.0 * (threadsEnd.value(thread) - threadsStart.value(thread)) / wall;
+        }
         program.terminate();
         program.waitForFinished(10000);
     }

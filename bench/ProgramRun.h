@@ -4,8 +4,10 @@
 // program's CPU time.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QtGlobal>
@@ -35,6 +37,30 @@ inline double CpuSeconds(qint64 pid) {
         return -1;
     const double ticks = static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong());
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds by thread name (the program names its threads; the window's thread
+// carries the program's name).
+inline QMap<QString, double> ThreadCpuSeconds(qint64 pid) {
+    QMap<QString, double> seconds;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QString name = QString::fromUtf8(line.mid(open + 1, close - open - 1));
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13)
+            continue;
+        seconds[name] += static_cast<double>(fields[11].toLongLong() + fields[12].toLongLong()) /
+                         static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    return seconds;
 }
 
 // tivrel-devsim with its device tree under root, commanded on its standard input.

@@ -526,19 +526,24 @@ int HidDevice::Write(const BYTE* buffer, DWORD length, DWORD* bytesTransferred, 
             QStringLiteral("report id %1 is no output report of this collection").arg(buffer[0]));
         return 0;
     }
-    std::vector<BYTE> report(reportLength, 0);
-    std::memcpy(report.data(), buffer, std::min<std::size_t>(length, reportLength));
+    std::array<BYTE, kMaxReport + 1> report{};
+    const std::size_t size = std::min<std::size_t>(reportLength, report.size());
+    std::memcpy(report.data(), buffer, std::min<std::size_t>(length, size));
     const std::size_t idBytes = pd.usesReportIds ? 0 : 1;
     const bool infinite = timeoutMs == INFINITE;
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
-    for (;;) {
-        const WaitResult w = s->wait(POLLOUT, deadline, infinite);
-        if (w != WaitResult::Ready) {
-            d->setError(QStringLiteral("write %1").arg(waitText(w)));
-            return 0;
+    // A device that takes the report at once needs no wait first: one call less per
+    // packet, which counts for the live colour stream.
+    for (bool waitFirst = false;; waitFirst = true) {
+        if (waitFirst) {
+            const WaitResult w = s->wait(POLLOUT, deadline, infinite);
+            if (w != WaitResult::Ready) {
+                d->setError(QStringLiteral("write %1").arg(waitText(w)));
+                return 0;
+            }
         }
-        const auto r = s->transport->send(report.data() + idBytes, report.size() - idBytes);
+        const auto r = s->transport->send(report.data() + idBytes, size - idBytes);
         if (r == HidTransport::Result::WouldBlock)
             continue;
         if (r != HidTransport::Result::Ok) {

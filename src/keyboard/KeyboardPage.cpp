@@ -728,14 +728,7 @@ int KeyboardPage::ApplyKeyAssignment(const KeyAssignment& record) {
 
 bool KeyboardPage::DropMacroBindings(int index) {
     PrepareProfileFolders();
-    ProfileListFile list(DeviceFolder(), DefaultDataFile());
-    QStringList others;
-    for (int i = 0; i < list.Entries().size(); ++i) {
-        const QString path = list.ProfilePath(i);
-        if (!path.isEmpty() && path != GetProfilePath())
-            others.append(path);
-    }
-    DropMacroBindingInFiles(m_profile, others, index);
+    DropMacroBindingInFiles(m_profile, OtherProfilePaths(), index);
     if (!DropMacroBinding(m_keyList, index))
         return false;
     m_profile.SetKeyList(m_keyList);

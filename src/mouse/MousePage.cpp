@@ -485,14 +485,7 @@ void MousePage::RefreshKeyDisplay() {
 
 bool MousePage::DropMacroBindings(int index) {
     PrepareFolders();
-    ProfileListFile list(DeviceFolder(), DefaultDataFile());
-    QStringList others;
-    for (int i = 0; i < list.Entries().size(); ++i) {
-        const QString path = list.ProfilePath(i);
-        if (!path.isEmpty() && path != GetProfilePath())
-            others.append(path);
-    }
-    DropMacroBindingInFiles(m_profile, others, index);
+    DropMacroBindingInFiles(m_profile, OtherProfilePaths(), index);
     std::vector<KeyListEntry> keyList = KeyListCopy();
     if (!DropMacroBinding(keyList, index))
         return false;

@@ -443,6 +443,20 @@ void DevicePage::PrepareProfileFolders() {
         profile->SetDefaultProfilePath(DefaultDataFile());
 }
 
+QStringList DevicePage::OtherProfilePaths() const {
+    QStringList others;
+    if (DeviceFolderName().isEmpty())
+        return others;
+    const ProfileListFile list(DeviceFolder(), DefaultDataFile());
+    const QString current = GetProfilePath();
+    for (const ProfileListEntry& entry : list.Entries()) {
+        const QString path = list.ProfilePathOf(entry.id);
+        if (!path.isEmpty() && path != current)
+            others.append(path);
+    }
+    return others;
+}
+
 void DevicePage::ScheduleResync(UINT delayMs) {
     CControlUI* item = ListItem();
     CPaintManagerUI* manager = item ? item->GetManager() : nullptr;

@@ -355,6 +355,9 @@ protected:
     virtual CBasicProfiledata* ProfileData() { return nullptr; }
     // The factory profile of the device folder.
     void PrepareProfileFolders();
+    // The files of the device folder's profiles besides the current one (the list is
+    // read once).
+    QStringList OtherProfilePaths() const;
 
     tivrel::CommandChannel m_channel;
     tivrel::CommandChannel m_eventChannel;

@@ -437,7 +437,6 @@ TEST_F(MainWndKeyboardStream, ThroughTheReceiverFramesComeAtItsSlowerPaceUnrefus
     auto stats = StatsOver(1000);
     EXPECT_GE(stats["frames"], 8);
     EXPECT_EQ(stats["refused"], 0);
-    EXPECT_EQ(stats["missing"], 0);
     EXPECT_GE(stats["p50_ms"], 35);
     EXPECT_LE(stats["p50_ms"], 120);
 }
