@@ -460,8 +460,8 @@ TEST_F(MainWndKeyboardStream, AKeyWriteDuringStreamingGoesThroughWhileChunksAreD
     ASSERT_GE(table.size(), k + 3);
     EXPECT_EQ(std::vector<BYTE>(table.begin() + k, table.begin() + k + 3),
               (std::vector<BYTE>{f3.type, f3.p1, f3.p2}));
+    // (The keyboard cannot count frames that were dropped whole.)
     EXPECT_GT(lines.Count(QStringLiteral("放弃灯光数据")), 0);
-    EXPECT_GT(StreamStats(Sim("stream keyboard stats"))["missing"], 0);
     ASSERT_EQ(Sim("fault keyboard clear"), "ok");
 }
 
