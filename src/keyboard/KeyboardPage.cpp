@@ -7,6 +7,7 @@
 #include "pages/CMacroControlUI.h"
 #include "pages/IProfilePanel.h"
 #include "platform/DebugLog.h"
+#include "platform/SteadyTick.h"
 #include "profile/DataFolders.h"
 #include "profile/DefaultLightTable.h"
 #include "profile/MacroBindings.h"
@@ -45,12 +46,6 @@ enum Effect : int {
     kMusic = 29,
     kScreenColour = 30,
 };
-
-DWORD NowMs() {
-    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now().time_since_epoch())
-                                  .count());
-}
 
 bool IsHostEffect(int effect) {
     return effect == kMusic || effect == kScreenColour;
@@ -202,7 +197,7 @@ int KeyboardPage::ApplyProfile() {
         const std::lock_guard lock(EffectLock());
         m_effects.Custom().SetEffectSteps(m_profile.LoadCustomEffectSteps());
     }
-    m_effects.Overlay().SetSettings(m_profile.GetLightList(), NowMs());
+    m_effects.Overlay().SetSettings(m_profile.GetLightList(), tivrel::SteadyTickMs());
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "lighting/KeyboardEffects.h"
 
 #include "lighting/MousePreviewEffects.h"
+#include "platform/SteadyTick.h"
 
 #include <algorithm>
 #include <chrono>
@@ -200,12 +201,6 @@ BYTE Clamp8(int value) {
     return static_cast<BYTE>(std::clamp(value, 0, 255));
 }
 
-DWORD SteadyTick() {
-    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now().time_since_epoch())
-                                  .count());
-}
-
 BYTE NextHue(BYTE hue, int step) {
     return LightEffectEngine::PhaseStep(1, kWheelSize, hue, static_cast<BYTE>(step));
 }
@@ -284,7 +279,7 @@ int KeyboardEffects::Quietness(std::int64_t band) {
 
 KeyboardEffects::KeyboardEffects(LightEffectEngine& engine, std::recursive_mutex& lightListLock)
     : m_engine(engine), m_custom(engine, [this](const LightParams& params) { CustomWave(params); }),
-      m_overlay(lightListLock), m_tick(SteadyTick) {
+      m_overlay(lightListLock), m_tick(tivrel::SteadyTickMs) {
     // The keyboard's one-colour steps run faster at middle speeds, and its blink steps
     // follow the speed of the lighting setting.
     constexpr BYTE kSpectrumStep = 5;

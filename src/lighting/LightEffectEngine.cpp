@@ -1,5 +1,7 @@
 #include "lighting/LightEffectEngine.h"
 
+#include "platform/SteadyTick.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -168,12 +170,7 @@ LightRgb FourColour(BYTE index) {
 
 } // namespace
 
-LightEffectEngine::LightEffectEngine()
-    : m_tick([] {
-          return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
-      }) {}
+LightEffectEngine::LightEffectEngine() : m_tick(tivrel::SteadyTickMs) {}
 
 void LightEffectEngine::SetTickFunction(TickFunction tick) {
     const std::lock_guard lock(m_mutex);

@@ -4,6 +4,7 @@
 #include "pages/CLightControlUI.h"
 #include "pages/IProfilePanel.h"
 #include "platform/DebugLog.h"
+#include "platform/SteadyTick.h"
 #include "profile/DataFolders.h"
 #include "profile/DefaultLightTable.h"
 #include "profile/ProfileListFile.h"
@@ -21,12 +22,6 @@ constexpr char kDefaultLightFile[] = "default_light.json";
 constexpr char kReaderStopText[] = "MS设备同步线程设定退出";
 constexpr char kResyncText[] = "接收到自动添加设备的同步信息要求";
 constexpr int kStatusSize = IDevicePowerDisplay::kStatusSize;
-
-DWORD NowMs() {
-    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now().time_since_epoch())
-                                  .count());
-}
 
 EventReaderThread::RuleLookup PadEventRules() {
     return [](WORD code) -> std::optional<EventReaderThread::Rule> {
@@ -98,7 +93,7 @@ int MousePadPage::ApplyProfile() {
     static_cast<LightSetting&>(params) = info;
     m_engine.SetLightParams(params);
     m_block.TakeLighting(info);
-    m_effects.Overlay().SetSettings(m_profile.GetLightList(), NowMs());
+    m_effects.Overlay().SetSettings(m_profile.GetLightList(), tivrel::SteadyTickMs());
     {
         const std::lock_guard lock(EffectLock());
         m_effects.Custom().SetEffectSteps(m_profile.LoadCustomEffectSteps());

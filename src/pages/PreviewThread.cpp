@@ -1,6 +1,7 @@
 #include "pages/PreviewThread.h"
 
 #include "platform/DebugLog.h"
+#include "platform/SteadyTick.h"
 #include "platform/ThreadName.h"
 
 #include <algorithm>
@@ -20,17 +21,11 @@ constexpr DWORD kMsPerCount = 2;
 constexpr DWORD kMinFrameWait = 16;
 constexpr int kMaxFramesAtOnce = 32;
 
-DWORD SteadyTick() {
-    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now().time_since_epoch())
-                                  .count());
-}
-
 } // namespace
 
 PreviewThread::PreviewThread(CommandChannel& channel, LightEffectEngine& engine,
                              IPreviewFrames& frames, const char* stopText)
-    : m_channel(channel), m_engine(engine), m_frames(frames), m_tick(SteadyTick),
+    : m_channel(channel), m_engine(engine), m_frames(frames), m_tick(tivrel::SteadyTickMs),
       m_stopText(stopText) {}
 
 PreviewThread::~PreviewThread() {
