@@ -220,6 +220,7 @@ struct HidDevice::Private {
     int busy = 0;
     std::atomic<int> reading{0};
     std::atomic<int> writing{0};
+    std::atomic<DWORD> foreignPauseMs{0};
     QString lastError;
 
     void setError(const QString& text) {
@@ -465,12 +466,29 @@ int HidDevice::Read(BYTE* buffer, DWORD length, DWORD* bytesTransferred, DWORD t
     const bool infinite = timeoutMs == INFINITE;
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
+    const auto pause = std::chrono::milliseconds(d->foreignPauseMs.load());
+    bool drainFirst = false; // look for more without waiting
+    bool foreign = false;    // the last report taken was another collection's
     for (;;) {
-        const WaitResult w = s->wait(POLLIN, deadline, infinite);
-        if (w != WaitResult::Ready) {
-            d->setError(QStringLiteral("read %1").arg(waitText(w)));
-            return 0;
+        if (!drainFirst) {
+            if (foreign && pause.count() > 0) {
+                // Only an abort or a lost device ends the pause early.
+                const Clock::time_point napEnd = Clock::now() + pause;
+                const WaitResult nap =
+                    s->wait(0, infinite ? napEnd : std::min(napEnd, deadline), false);
+                if (nap != WaitResult::TimedOut) {
+                    d->setError(QStringLiteral("read %1").arg(waitText(nap)));
+                    return 0;
+                }
+            }
+            foreign = false;
+            const WaitResult w = s->wait(POLLIN, deadline, infinite);
+            if (w != WaitResult::Ready) {
+                d->setError(QStringLiteral("read %1").arg(waitText(w)));
+                return 0;
+            }
         }
+        drainFirst = false;
         std::size_t received = 0;
         const auto r = s->transport->receive(report.data() + idBytes, kMaxReport, &received);
         if (r == HidTransport::Result::WouldBlock)
@@ -480,8 +498,12 @@ int HidDevice::Read(BYTE* buffer, DWORD length, DWORD* bytesTransferred, DWORD t
                             .arg(QString::fromLocal8Bit(std::strerror(s->transport->lastErrno()))));
             return 0;
         }
-        if (!pd.hasReport(HidP_Input, report[0]))
-            continue; // a report of another collection of the same interface
+        if (!pd.hasReport(HidP_Input, report[0])) {
+            // A report of another collection of the same interface.
+            foreign = true;
+            drainFirst = pause.count() > 0;
+            continue;
+        }
         const std::size_t size = received + idBytes;
         if (size > length) {
             d->setError(QStringLiteral("input report of %1 bytes does not fit a %2 byte buffer")
@@ -498,6 +520,10 @@ int HidDevice::Read(BYTE* buffer, DWORD length, DWORD* bytesTransferred, DWORD t
             *bytesTransferred = static_cast<DWORD>(out);
         return 1;
     }
+}
+
+void HidDevice::SetForeignReportPause(DWORD ms) {
+    d->foreignPauseMs = ms;
 }
 
 int HidDevice::Write(const BYTE* buffer, DWORD length, DWORD* bytesTransferred, DWORD timeoutMs) {

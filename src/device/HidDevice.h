@@ -75,6 +75,11 @@ public:
     // timeoutMs may be INFINITE. Close from another thread ends the wait at once.
     // Read returns only input reports of this collection; the report id is byte 0.
     int Read(BYTE* buffer, DWORD length, DWORD* bytesTransferred, DWORD timeoutMs);
+    // Every input report of an interface reaches each of its collections. A reader
+    // that waits long for rare reports (events) beside a busy one (command replies)
+    // can take the others in batches: after draining reports not its own, it looks
+    // again only after this pause (0, the default: at once). Kept across opens.
+    void SetForeignReportPause(DWORD ms);
     int Write(const BYTE* buffer, DWORD length, DWORD* bytesTransferred, DWORD timeoutMs);
     // Drops the input reports waiting to be read, without blocking.
     bool FlushQueue();

@@ -1,5 +1,6 @@
 #include "pages/CDeviceKeyButtonUI.h"
 
+#include "pages/CSelectPanelUI.h"
 #include "uikit/CRenderEngine.h"
 
 #include <QCache>
@@ -8,25 +9,48 @@
 
 namespace {
 
-// Lit spots of one picture mostly share a few colours at a time (a wave repeats its
-// hues), so their tinted light pictures are shared between spots.
-struct LightKey {
+// A light is its picture in one colour: the picture is drawn once per size as a
+// white mask, and each colour is laid over it when painted. Caching every tinted
+// colour instead thrashed as soon as a wave's hues outnumbered the cache.
+struct MaskKey {
     QString image;
-    DWORD colour = 0;
-    BYTE alpha = 0;
     QSize size;
     qreal ratio = 0;
-    bool operator==(const LightKey&) const = default;
+    bool operator==(const MaskKey&) const = default;
 };
 
-size_t qHash(const LightKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.image, key.colour, key.alpha, key.size.width(), key.size.height(),
-                      key.ratio);
+size_t qHash(const MaskKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.image, key.size.width(), key.size.height(), key.ratio);
 }
 
-QCache<LightKey, QPixmap>& LightPictures() {
-    static QCache<LightKey, QPixmap> pictures(1024); // entries of a few hundred bytes
-    return pictures;
+QCache<MaskKey, QImage>& LightMasks() {
+    static QCache<MaskKey, QImage> masks(64); // one per picture and key size
+    return masks;
+}
+
+// The mask's alpha times the colour's, in the colour: what tinting the picture
+// with the colour (source-in) gives.
+const QImage& TintedLight(const QImage& mask, DWORD colour, BYTE alpha) {
+    static QImage scratch;
+    if (scratch.size() != mask.size())
+        scratch = QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(mask.devicePixelRatio());
+    const QRgb tint =
+        qPremultiply(qRgba(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                           static_cast<int>((colour >> 16) & 0xFF), alpha));
+    const auto scale = [](QRgb c, int shift, int a) {
+        return ((c >> shift & 0xFF) * a + 127) / 255;
+    };
+    for (int y = 0; y < mask.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(scratch.scanLine(y));
+        for (int x = 0; x < mask.width(); ++x) {
+            const int a = qAlpha(in[x]);
+            out[x] = static_cast<QRgb>(scale(tint, 24, a) << 24 | scale(tint, 16, a) << 16 |
+                                       scale(tint, 8, a) << 8 | scale(tint, 0, a));
+        }
+    }
+    return scratch;
 }
 
 } // namespace
@@ -45,6 +69,9 @@ void CDeviceKeyButtonUI::SetAttribute(const QString& name, const QString& value)
         // Older skins still carry it; nothing draws that text any more.
     } else {
         CButtonUI::SetAttribute(name, value);
+        // The panel paints under and over this key: Qt must not skip it there.
+        if (m_paintedByPanel)
+            setAttribute(Qt::WA_OpaquePaintEvent, false);
     }
     ++m_generation;
 }
@@ -74,7 +101,10 @@ void CDeviceKeyButtonUI::SetLight(DWORD color, BYTE alpha, bool on) {
     m_dwLightColor = color;
     m_lightAlpha = alpha;
     m_bLightOn = on;
-    update();
+    if (m_paintedByPanel)
+        static_cast<CSelectPanelUI*>(parentWidget())->KeyChanged(geometry());
+    else
+        update();
 }
 
 void CDeviceKeyButtonUI::SetKeySetMarkHidden(bool hidden) {
@@ -131,19 +161,19 @@ void CDeviceKeyButtonUI::PaintStatusImage(QPainter& painter) {
 void CDeviceKeyButtonUI::PaintLight(QPainter& painter) {
     if (!m_bLightOn || m_sLightImage.isEmpty() || size().isEmpty())
         return;
-    const LightKey key{m_sLightImage, m_dwLightColor, m_lightAlpha, size(), devicePixelRatioF()};
-    QPixmap* picture = LightPictures().object(key);
-    if (!picture) {
-        picture = new QPixmap(size() * key.ratio);
-        picture->setDevicePixelRatio(key.ratio);
-        picture->fill(Qt::transparent);
-        QPainter p(picture);
-        CRenderEngine::DrawImageString(p, GetManager(), rect(), rect(), m_sLightImage, {},
-                                       m_dwLightColor, m_lightAlpha, true);
+    const MaskKey key{m_sLightImage, size(), devicePixelRatioF()};
+    QImage* mask = LightMasks().object(key);
+    if (!mask) {
+        mask = new QImage(size() * key.ratio, QImage::Format_ARGB32_Premultiplied);
+        mask->setDevicePixelRatio(key.ratio);
+        mask->fill(Qt::transparent);
+        QPainter p(mask);
+        CRenderEngine::DrawImageString(p, GetManager(), rect(), rect(), m_sLightImage, {}, 0xFFFFFF,
+                                       255, true);
         p.end();
-        LightPictures().insert(key, picture);
+        LightMasks().insert(key, mask);
     }
-    painter.drawPixmap(0, 0, *picture);
+    painter.drawImage(0, 0, TintedLight(*mask, m_dwLightColor, m_lightAlpha));
 }
 
 void CDeviceKeyButtonUI::PaintMarks(QPainter& painter) {
@@ -192,8 +222,29 @@ QPixmap CDeviceKeyButtonUI::RenderLayer(bool over) {
     return layer;
 }
 
+bool CDeviceKeyButtonUI::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) {
+        m_paintedByPanel = qobject_cast<CSelectPanelUI*>(parentWidget()) != nullptr;
+        if (m_paintedByPanel)
+            setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+    return CButtonUI::event(event);
+}
+
+void CDeviceKeyButtonUI::paintEvent(QPaintEvent* event) {
+    // A hundred keys painted in one pass of their panel cost far less than a hundred
+    // paint passes, which matters while a lighting effect changes them all.
+    if (m_paintedByPanel)
+        return;
+    CButtonUI::paintEvent(event);
+}
+
 void CDeviceKeyButtonUI::DoPaint(QPainter& painter, const QRect& rcPaint) {
     (void)rcPaint;
+    PaintKey(painter);
+}
+
+void CDeviceKeyButtonUI::PaintKey(QPainter& painter) {
     if (size().isEmpty())
         return;
     const LayerKey key = CurrentLayerKey();

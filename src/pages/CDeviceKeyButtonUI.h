@@ -46,7 +46,14 @@ public:
     void SetInSelection(bool selected) { m_bInSelection = selected; }
     bool IsInSelection() const { return m_bInSelection; }
 
+    // The key as it looks now, at the painter's origin. A picture panel paints all
+    // its keys this way in one pass; a key outside one paints itself.
+    void PaintKey(QPainter& painter);
+    bool IsPaintedByPanel() const { return m_paintedByPanel; }
+
 protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     // A spot's look under and over its light changes seldom, its light often: the
     // two layers are kept as pictures and only the light is drawn each time.
@@ -92,4 +99,5 @@ private:
     DWORD m_dwLightColor = 255;
     BYTE m_lightAlpha = 200;
     bool m_bInSelection = false;
+    bool m_paintedByPanel = false;
 };

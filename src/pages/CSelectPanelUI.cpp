@@ -3,11 +3,36 @@
 #include "pages/CDeviceKeyButtonUI.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace {
 const QString kKeyButtonClass = QStringLiteral("DeviceKeyButton");
 const QString kSelectEnd = QStringLiteral("click_select_end");
 } // namespace
+
+void CSelectPanelUI::KeyChanged(const QRect& keyRect) {
+    m_changedKeys |= keyRect;
+    update(m_changedKeys);
+}
+
+void CSelectPanelUI::paintEvent(QPaintEvent* event) {
+    m_changedKeys = QRect();
+    CVerticalLayoutUI::paintEvent(event);
+}
+
+void CSelectPanelUI::DoPaint(QPainter& painter, const QRect& rcPaint) {
+    CVerticalLayoutUI::DoPaint(painter, rcPaint);
+    for (QObject* child : children()) {
+        auto* key = qobject_cast<CDeviceKeyButtonUI*>(child);
+        if (!key || !key->IsPaintedByPanel() || key->isHidden() ||
+            !key->geometry().intersects(rcPaint))
+            continue;
+        painter.save();
+        painter.translate(key->geometry().topLeft());
+        key->PaintKey(painter);
+        painter.restore();
+    }
+}
 
 void CSelectPanelUI::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !IsEnabled()) {

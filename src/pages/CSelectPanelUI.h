@@ -4,6 +4,7 @@
 // dragging a rectangle over them. On release after a drag every direct
 // "DeviceKeyButton" child learns whether it lies in the rectangle, then the
 // panel reports "click_select_end". The rectangle itself is not drawn.
+// The panel paints its key buttons itself, over its own picture.
 
 #include "uikit/CVerticalLayoutUI.h"
 
@@ -22,7 +23,13 @@ public:
     // the current pointer pixel.
     QRect GetSelectRect() const { return m_rcSelect; }
 
+    // A key's light changed: it is painted again with the others changed before the
+    // next paint, as one rectangle (many small ones cost far more to paint).
+    void KeyChanged(const QRect& keyRect);
+
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void DoPaint(QPainter& painter, const QRect& rcPaint) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -35,4 +42,5 @@ private:
     QPoint m_ptStart;
     QPoint m_ptCurrent;
     QRect m_rcSelect;
+    QRect m_changedKeys;
 };

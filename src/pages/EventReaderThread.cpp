@@ -9,6 +9,10 @@
 
 namespace {
 constexpr std::chrono::milliseconds kPollWait{1};
+// The event collection shares its interface with the command collection, so every
+// command reply wakes the reader too. While replies stream in (a lighting stream
+// sends hundreds a second) it takes them in batches; an event waits at most this.
+constexpr DWORD kForeignReportPauseMs = 10;
 constexpr DWORD kMinReportBuffer = 64;
 } // namespace
 
@@ -28,6 +32,7 @@ bool EventReaderThread::Open(const QString& path) {
         const std::lock_guard lock(m_deviceMutex);
         m_open = false;
         m_device.Close();
+        m_device.SetForeignReportPause(kForeignReportPauseMs);
         if (!m_device.Open(path, true, true, true, false))
             return false;
         m_reportLength = std::max<DWORD>(m_device.Caps().InputReportByteLength, kMinReportBuffer);

@@ -299,6 +299,53 @@ TEST_F(HidDeviceTest, ReportsOfOtherCollectionsAreSkipped) {
     EXPECT_EQ(n, 0u);
 }
 
+TEST_F(HidDeviceTest, ForeignReportsAreTakenInBatches) {
+    // A long pause makes the batching visible.
+    HidDevice hid;
+    hid.SetForeignReportPause(2000);
+    openCommand(hid);
+    ASSERT_TRUE(tree.node(0).waitForClients(1));
+    BYTE buffer[64] = {};
+    DWORD n = 0;
+
+    // A report of its own queued behind foreign ones is found while draining.
+    for (int i = 0; i < 30; ++i)
+        tree.node(0).push({0x03, 0x01, 0x04});
+    tree.node(0).push(commandReport(0x31));
+    auto start = Clock::now();
+    ASSERT_EQ(hid.Read(buffer, 64, &n, INFINITE), 1);
+    EXPECT_EQ(buffer[1], 0x31);
+    EXPECT_LT(Clock::now() - start, 1s) << "no pause while reports are waiting";
+
+    // One that arrives during the pause waits for its end.
+    auto reader = std::async(std::launch::async, [&] {
+        BYTE own[64] = {};
+        DWORD got = 0;
+        const int result = hid.Read(own, 64, &got, INFINITE);
+        return std::make_pair(result, own[1]);
+    });
+    tree.node(0).push({0x03, 0x01, 0x04});
+    std::this_thread::sleep_for(200ms);
+    start = Clock::now();
+    tree.node(0).push(commandReport(0x32));
+    EXPECT_EQ(reader.wait_for(1s), std::future_status::timeout);
+    ASSERT_EQ(reader.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(reader.get(), std::make_pair(1, BYTE{0x32}));
+
+    // Closing ends a pause at once.
+    reader = std::async(std::launch::async, [&] {
+        BYTE own[64] = {};
+        DWORD got = 0;
+        return std::make_pair(hid.Read(own, 64, &got, INFINITE), BYTE{0});
+    });
+    tree.node(0).push({0x03, 0x01, 0x04});
+    std::this_thread::sleep_for(200ms);
+    start = Clock::now();
+    hid.Close();
+    ASSERT_EQ(reader.wait_for(1500ms), std::future_status::ready);
+    EXPECT_EQ(reader.get().first, 0);
+}
+
 TEST_F(HidDeviceTest, CloseFromAnotherThreadEndsAnInfiniteRead) {
     HidDevice hid;
     openCommand(hid);

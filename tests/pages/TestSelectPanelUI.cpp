@@ -3,6 +3,8 @@
 #include "pages/CDeviceKeyButtonUI.h"
 #include "pages/CSelectPanelUI.h"
 
+#include <QPaintEvent>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -130,6 +132,72 @@ TEST_F(SelectPanelTest, DragFromAPlainPictureChildReachesThePanel) {
     QTest::mouseRelease(panel, Qt::LeftButton, {}, QPoint(60, 60));
     EXPECT_EQ(SelectEnds(), 1);
     EXPECT_TRUE(keyA->IsInSelection());
+}
+
+// The panel paints its keys over its own picture; the keys paint nothing themselves.
+class SelectPanelPaintTest : public SelectPanelTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        savedPath = CPaintManagerUI::GetResourcePath();
+        CPaintManagerUI::SetResourcePath(dir.path() + QLatin1Char('/'));
+        QImage light(8, 8, QImage::Format_ARGB32);
+        light.fill(Qt::white);
+        ASSERT_TRUE(light.save(dir.filePath(QStringLiteral("light.png"))));
+        SelectPanelTest::SetUp();
+        panel->SetAttribute(QStringLiteral("bkcolor"), QStringLiteral("#FF101010"));
+        for (CDeviceKeyButtonUI* key : {keyA, keyB})
+            key->SetAttribute(QStringLiteral("lightimage"), QStringLiteral("light.png"));
+        // A key styled opaque must not hide the panel under it.
+        keyB->SetAttribute(QStringLiteral("opaque"), QStringLiteral("true"));
+    }
+    void TearDown() override { CPaintManagerUI::SetResourcePath(savedPath); }
+
+    QColor Pixel(QPoint at) const { return CustomControlTestHost::Render(panel).pixelColor(at); }
+
+    QTemporaryDir dir;
+    QString savedPath;
+};
+
+// Collects the regions the panel is asked to paint.
+class PaintRegions : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent*>(event)->region());
+        return QObject::eventFilter(watched, event);
+    }
+    QList<QRegion> regions;
+};
+
+TEST_F(SelectPanelPaintTest, KeysShowTheirLightsOverThePanel) {
+    EXPECT_TRUE(keyA->IsPaintedByPanel());
+    EXPECT_FALSE(keyB->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_EQ(Pixel({60, 60}), QColor(0x10, 0x10, 0x10)) << "a dark key shows the panel";
+    EXPECT_EQ(Pixel({110, 110}), QColor(0x10, 0x10, 0x10));
+
+    keyA->SetLight(0x0000FFu, 255, true); // red
+    keyB->SetLight(0xFF0000u, 255, true); // blue
+    EXPECT_EQ(Pixel({60, 60}), QColor(255, 0, 0));
+    EXPECT_EQ(Pixel({110, 110}), QColor(0, 0, 255));
+    EXPECT_EQ(Pixel({85, 85}), QColor(0x10, 0x10, 0x10)) << "between the keys";
+
+    keyB->SetVisible(false);
+    EXPECT_EQ(Pixel({110, 110}), QColor(0x10, 0x10, 0x10)) << "a hidden key is not painted";
+}
+
+TEST_F(SelectPanelPaintTest, LightsChangedTogetherArePaintedAsOneRectangle) {
+    host.window.show();
+    QApplication::processEvents();
+    PaintRegions seen;
+    panel->installEventFilter(&seen);
+    keyA->SetLight(0x0000FFu, 255, true);
+    keyB->SetLight(0xFF0000u, 255, true);
+    keyA->SetLight(0x00FF00u, 255, true);
+    QApplication::processEvents();
+    panel->removeEventFilter(&seen);
+    ASSERT_EQ(seen.regions.size(), 1);
+    EXPECT_EQ(seen.regions.front(), QRegion(QRect(QPoint(50, 50), QPoint(119, 119))));
 }
 
 } // namespace
