@@ -154,14 +154,14 @@ void CDeviceKeyButtonUI::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CDeviceKeyButtonUI::PaintStatusImage(QPainter& painter) {
     CButtonUI::PaintStatusImage(painter);
-    PaintLight(painter);
+    PaintLight(painter, devicePixelRatioF());
     PaintMarks(painter);
 }
 
-void CDeviceKeyButtonUI::PaintLight(QPainter& painter) {
+void CDeviceKeyButtonUI::PaintLight(QPainter& painter, qreal ratio) {
     if (!m_bLightOn || m_sLightImage.isEmpty() || size().isEmpty())
         return;
-    const MaskKey key{m_sLightImage, size(), devicePixelRatioF()};
+    const MaskKey key{m_sLightImage, size(), ratio};
     QImage* mask = LightMasks().object(key);
     if (!mask) {
         mask = new QImage(size() * key.ratio, QImage::Format_ARGB32_Premultiplied);
@@ -183,10 +183,10 @@ void CDeviceKeyButtonUI::PaintMarks(QPainter& painter) {
         DrawImage(painter, m_sKeySetImage);
 }
 
-CDeviceKeyButtonUI::LayerKey CDeviceKeyButtonUI::CurrentLayerKey() const {
+CDeviceKeyButtonUI::LayerKey CDeviceKeyButtonUI::CurrentLayerKey(qreal ratio) const {
     LayerKey key;
     key.size = size();
-    key.ratio = devicePixelRatioF();
+    key.ratio = ratio;
     key.hot = IsHot();
     key.pushed = IsPushed();
     key.selected = IsSelected();
@@ -202,9 +202,9 @@ CDeviceKeyButtonUI::LayerKey CDeviceKeyButtonUI::CurrentLayerKey() const {
     return key;
 }
 
-QPixmap CDeviceKeyButtonUI::RenderLayer(bool over) {
-    QPixmap layer(size() * devicePixelRatioF());
-    layer.setDevicePixelRatio(devicePixelRatioF());
+QPixmap CDeviceKeyButtonUI::RenderLayer(bool over, qreal ratio) {
+    QPixmap layer(size() * ratio);
+    layer.setDevicePixelRatio(ratio);
     layer.fill(Qt::transparent);
     QPainter painter(&layer);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -241,19 +241,19 @@ void CDeviceKeyButtonUI::paintEvent(QPaintEvent* event) {
 
 void CDeviceKeyButtonUI::DoPaint(QPainter& painter, const QRect& rcPaint) {
     (void)rcPaint;
-    PaintKey(painter);
+    PaintKey(painter, devicePixelRatioF());
 }
 
-void CDeviceKeyButtonUI::PaintKey(QPainter& painter) {
+void CDeviceKeyButtonUI::PaintKey(QPainter& painter, qreal ratio) {
     if (size().isEmpty())
         return;
-    const LayerKey key = CurrentLayerKey();
+    const LayerKey key = CurrentLayerKey(ratio);
     if (m_under.isNull() || !(key == m_layerKey)) {
         m_layerKey = key;
-        m_under = RenderLayer(false);
-        m_over = RenderLayer(true);
+        m_under = RenderLayer(false, ratio);
+        m_over = RenderLayer(true, ratio);
     }
     painter.drawPixmap(0, 0, m_under);
-    PaintLight(painter);
+    PaintLight(painter, ratio);
     painter.drawPixmap(0, 0, m_over);
 }

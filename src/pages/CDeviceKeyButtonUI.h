@@ -46,9 +46,10 @@ public:
     void SetInSelection(bool selected) { m_bInSelection = selected; }
     bool IsInSelection() const { return m_bInSelection; }
 
-    // The key as it looks now, at the painter's origin. A picture panel paints all
-    // its keys this way in one pass; a key outside one paints itself.
-    void PaintKey(QPainter& painter);
+    // The key as it looks now, at the painter's origin, for a device of that pixel
+    // ratio. A picture panel paints all its keys this way in one pass; a key outside
+    // one paints itself.
+    void PaintKey(QPainter& painter, qreal ratio);
     bool IsPaintedByPanel() const { return m_paintedByPanel; }
 
 protected:
@@ -79,10 +80,10 @@ private:
         quint32 generation = 0;
         bool operator==(const LayerKey&) const = default;
     };
-    LayerKey CurrentLayerKey() const;
-    void PaintLight(QPainter& painter);
+    LayerKey CurrentLayerKey(qreal ratio) const;
+    void PaintLight(QPainter& painter, qreal ratio);
     void PaintMarks(QPainter& painter);
-    QPixmap RenderLayer(bool over);
+    QPixmap RenderLayer(bool over, qreal ratio);
 
     LayerKey m_layerKey;
     QPixmap m_under;

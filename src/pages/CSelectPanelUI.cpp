@@ -22,6 +22,7 @@ void CSelectPanelUI::paintEvent(QPaintEvent* event) {
 
 void CSelectPanelUI::DoPaint(QPainter& painter, const QRect& rcPaint) {
     CVerticalLayoutUI::DoPaint(painter, rcPaint);
+    const qreal ratio = devicePixelRatioF();
     for (QObject* child : children()) {
         auto* key = qobject_cast<CDeviceKeyButtonUI*>(child);
         if (!key || !key->IsPaintedByPanel() || key->isHidden() ||
@@ -29,7 +30,7 @@ void CSelectPanelUI::DoPaint(QPainter& painter, const QRect& rcPaint) {
             continue;
         painter.save();
         painter.translate(key->geometry().topLeft());
-        key->PaintKey(painter);
+        key->PaintKey(painter, ratio);
         painter.restore();
     }
 }

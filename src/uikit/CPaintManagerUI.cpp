@@ -24,7 +24,8 @@ QHash<int, FontInfo>& SharedFonts() {
     return fonts;
 }
 
-// A control's timer lives as its child, so it dies with the control.
+// A control's timer lives as its child, so it dies with the control. A killed one is
+// only stopped: frame timers are killed and set again many times a second.
 class ControlTimer : public QTimer {
 public:
     ControlTimer(CControlUI* control, UINT id) : QTimer(control), m_id(id) {}
@@ -139,10 +140,9 @@ bool CPaintManagerUI::KillTimer(CControlUI* control, UINT id) {
     ControlTimer* timer = FindTimer(control, id);
     if (!timer)
         return false;
+    const bool wasRunning = timer->isActive();
     timer->stop();
-    timer->deleteLater();
-    timer->setParent(nullptr);
-    return true;
+    return wasRunning;
 }
 
 void CPaintManagerUI::KillTimer(CControlUI* control) {
@@ -154,7 +154,10 @@ void CPaintManagerUI::KillTimer(CControlUI* control) {
 }
 
 bool CPaintManagerUI::HasTimer(CControlUI* control, UINT id) const {
-    return control && FindTimer(control, id) != nullptr;
+    if (!control)
+        return false;
+    const ControlTimer* timer = FindTimer(control, id);
+    return timer && timer->isActive();
 }
 
 void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool async) {
