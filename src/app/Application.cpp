@@ -98,7 +98,7 @@ int Application::RunMainWindow() {
     CMainWnd* main = window.get();
     TerminationSignals termination([main] {
         if (main->IsWindow())
-            main->Close(IDOK);
+            main->Quit();
     });
     std::unique_ptr<UiScriptRunner> script;
     if (m_script) {
@@ -124,7 +124,7 @@ int Application::RunMainWindow() {
             return true;
         };
         hooks.openMenu = [main] { main->OpenTrayMenu(); };
-        hooks.quit = [main] { main->OnMenuCommand(QStringLiteral("exit")); };
+        hooks.quit = [main] { main->Quit(); };
         script = std::make_unique<UiScriptRunner>(std::move(*m_script), *window, hooks);
         script->Start();
     }

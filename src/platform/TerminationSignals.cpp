@@ -20,25 +20,38 @@ extern "C" void OnTerminationSignal(int) {
         (void)::write(g_signalWrite, &byte, 1);
 }
 
-} // namespace
+bool g_instance = false;
 
-TerminationSignals::TerminationSignals(std::function<void()> handler)
-    : m_handler(std::move(handler)) {
+bool Install() {
     if (g_signalRead >= 0)
-        return;
+        return true;
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-        return;
+        return false;
     g_signalWrite = fds[0];
     g_signalRead = fds[1];
-    m_notifier = new QSocketNotifier(g_signalRead, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::onSignal);
     struct sigaction action {};
     action.sa_handler = &OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int sig : kSignals)
         ::sigaction(sig, &action, nullptr);
+    return true;
+}
+
+} // namespace
+
+void TerminationSignals::CatchEarly() {
+    Install();
+}
+
+TerminationSignals::TerminationSignals(std::function<void()> handler)
+    : m_handler(std::move(handler)) {
+    if (g_instance || !Install())
+        return;
+    g_instance = true;
+    m_notifier = new QSocketNotifier(g_signalRead, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::onSignal);
 }
 
 TerminationSignals::~TerminationSignals() {
@@ -55,6 +68,7 @@ TerminationSignals::~TerminationSignals() {
     ::close(g_signalRead);
     g_signalWrite = -1;
     g_signalRead = -1;
+    g_instance = false;
 }
 
 void TerminationSignals::onSignal() {

@@ -21,6 +21,11 @@ public:
 
     bool isActive() const { return m_notifier != nullptr; }
 
+    // Catches the signals from the first moment of the program (before Qt exists);
+    // one that comes before an instance is made is handed to it once its thread
+    // runs an event loop.
+    static void CatchEarly();
+
 private:
     void onSignal();
 

@@ -13,6 +13,7 @@
 #include "ui/ProfileCommands.h"
 #include "uikit/CContainerUI.h"
 #include "uikit/CResourceManager.h"
+#include "uikit/ModalLoops.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -433,6 +434,12 @@ void CMainWnd::CloseAuxiliaryWindows() {
     m_skin.CloseFrame();
 }
 
+void CMainWnd::Quit() {
+    CloseAuxiliaryWindows();
+    // A box or dialog still open returns to code that uses this window: it ends first.
+    uikit::AfterModalLoops(GetHWND(), [this] { Close(IDOK); });
+}
+
 void CMainWnd::OpenTrayMenu() {
     if (m_trayMenu)
         m_trayMenu->Close();
@@ -444,8 +451,7 @@ void CMainWnd::OnMenuCommand(const QString& item) {
     if (m_macros.OnMenuCommand(item))
         return;
     if (item == QLatin1String("exit")) {
-        CloseAuxiliaryWindows();
-        Close(IDOK);
+        Quit();
     } else if (item == QLatin1String("about_menu")) {
         OpenAboutWindow();
     }

@@ -89,6 +89,8 @@ public:
     // The window moved to a screen of another density; rect is the suggested geometry.
     void OnDpiChanged(int dpi, const QRect* rect);
     void CloseAuxiliaryWindows();
+    // "exit", a logout or Ctrl+C: open boxes, menus and dialogs end first, then the window.
+    void Quit();
     // A write did not reach a device: a macro image is reported as before; other
     // writes show in the status line and, where the desktop has them, a notification.
     void OnDeviceWriteFailed(DevicePage* page, bool macros);

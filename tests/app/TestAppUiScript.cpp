@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 namespace {
@@ -341,6 +342,30 @@ TEST_F(AppUiScript, QuitWithAModalWindowOpenClosesItFirst) {
           "ui-script:3: click device_copy_btn: ok", "ui-script:4: quit: ok"})
         EXPECT_TRUE(Said(line)) << line << "\n" << Errors();
     EXPECT_TRUE(EndedOrderly()) << Errors();
+}
+
+// A logout (SIGTERM) while a file dialog, a question box or a modal window is open:
+// those end first, then the window, orderly and with status 0. Before, the window
+// was closed under the open dialog, whose caller then used what had been freed.
+TEST_F(AppUiScript, TerminationWithADialogOpenEndsOrderly) {
+    for (const char* line : {"click device_export_btn", "click device_import_btn",
+                             "click device_add_btn", "click device_sub_btn", "menu about_menu"}) {
+        SCOPED_TRACE(line);
+        m_errors.clear();
+        m_program.setProcessEnvironment(m_env);
+        m_program.setProcessChannelMode(QProcess::SeparateChannels);
+        m_program.start(
+            kProgram,
+            {QStringLiteral("--simulate"), QStringLiteral("--ui-script"),
+             WriteScript(
+                 QStringLiteral("%1\nwait 300\nwait 30000\nquit\n").arg(QString::fromUtf8(line)))});
+        ASSERT_TRUE(m_program.waitForStarted(10000));
+        ASSERT_TRUE(WaitForSaid("ui-script:2: wait 300: ok")) << Errors();
+        ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+        EXPECT_EQ(WaitForEnd(), 0) << Errors();
+        EXPECT_TRUE(EndedOrderly()) << Errors();
+        EXPECT_FALSE(Said("ui-script:3:")) << "ended by the signal, not the script";
+    }
 }
 
 // The window manager's close (Alt+F4) closes the about window, and sends the main
