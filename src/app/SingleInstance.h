@@ -1,8 +1,8 @@
 #pragma once
 
 // Only one copy of the program runs per user: the first holds a lock file in
-// the user's runtime folder until it exits. A lock left by a crashed copy is
-// taken over.
+// the user's runtime folder until it exits. A lock left by a crashed copy, or one
+// that names no copy at all, is taken over.
 
 #include <QLockFile>
 #include <QString>
@@ -22,6 +22,8 @@ public:
     QString LockPath() const { return m_path; }
 
 private:
+    bool TakeOverUnreadableLock();
+
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
     bool m_primary = false;

@@ -11,12 +11,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -88,6 +92,38 @@ TEST(AppSingleInstance, SecondHolderIsRefusedUntilTheFirstEnds) {
     }
     SingleInstance later(QStringLiteral("Dorezed A-20D Ivida"));
     EXPECT_TRUE(later.TryAcquire());
+    qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+TEST(AppSingleInstance, ALockThatNamesNoCopyIsTakenOver) {
+    QTemporaryDir runtime;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString lock = runtime.filePath(QStringLiteral("Dorezed A-20D Ivida.lock"));
+    const std::vector<std::pair<const char*, std::function<bool()>>> cases = {
+        {"empty", [&] { return QFile(lock).open(QIODevice::WriteOnly); }},
+        {"garbage",
+         [&] {
+             QFile f(lock);
+             return f.open(QIODevice::WriteOnly) && f.write("\xff\xfe not a lock\n") > 0;
+         }},
+        {"a folder", [&] { return QDir().mkdir(lock); }},
+        {"a dangling link",
+         [&] { return QFile::link(runtime.filePath(QStringLiteral("gone")), lock); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(make());
+        {
+            SingleInstance first(QStringLiteral("Dorezed A-20D Ivida"));
+            EXPECT_TRUE(first.TryAcquire());
+            // A second copy is still refused while the first runs.
+            SingleInstance second(QStringLiteral("Dorezed A-20D Ivida"));
+            EXPECT_FALSE(second.TryAcquire());
+        }
+        EXPECT_FALSE(QFileInfo::exists(lock) || QFileInfo(lock).isSymLink());
+    }
     qputenv("XDG_RUNTIME_DIR", saved);
 }
 
