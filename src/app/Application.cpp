@@ -8,6 +8,8 @@
 #include "platform/DebugLog.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/TerminationSignals.h"
+#include "profile/AtomicFile.h"
+#include "profile/DataFolders.h"
 #include "ui/CMainWnd.h"
 #include "ui/ControlRegistry.h"
 #include "uikit/CPaintManagerUI.h"
@@ -55,6 +57,8 @@ int Application::Run() {
         }
         return 0;
     }
+    // Only the one running copy may: another's save could be under way.
+    RemoveLeftoverTemporaries(ApplicationDataFolder());
 
     InitResources();
     SimulatedDevices simulated;

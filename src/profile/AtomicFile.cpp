@@ -2,8 +2,10 @@
 
 #include "platform/DebugLog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -78,4 +80,29 @@ bool ReadWholeFile(const QString& path, QByteArray* data) {
 bool CopyFileAtomically(const QString& source, const QString& destination) {
     QByteArray data;
     return ReadWholeFile(source, &data) && WriteFileAtomically(destination, data);
+}
+
+int RemoveLeftoverTemporaries(const QString& folder, int depth) {
+    // mkostemp's six characters after the target's whole name, which has an extension.
+    static const QRegularExpression temporary(QStringLiteral("^.+\\.[^.]+\\.[A-Za-z0-9]{6}$"));
+    const QDir dir(folder);
+    int removed = 0;
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir()) {
+            if (depth > 0)
+                removed += RemoveLeftoverTemporaries(entry.filePath(), depth - 1);
+            continue;
+        }
+        if (entry.isFile() && temporary.match(entry.fileName()).hasMatch() &&
+            QFile::remove(entry.filePath())) {
+            TIVREL_DEBUG(QStringLiteral("removed the leftover of an interrupted save: %1")
+                             .arg(entry.filePath()));
+            ++removed;
+        }
+    }
+    return removed;
 }

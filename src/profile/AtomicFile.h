@@ -17,3 +17,9 @@ bool ReadWholeFile(const QString& path, QByteArray* data);
 // Copies source over destination with WriteFileAtomically; false when the source
 // cannot be read or the destination not written.
 bool CopyFileAtomically(const QString& source, const QString& destination);
+
+// Removes what an interrupted save left behind in folder and its subfolders (down to
+// depth levels): files named like a temporary of WriteFileAtomically ("NAME.EXT."
+// and six letters or digits). Only while no save can be under way, i.e. by the one
+// running copy at start. Returns how many were removed.
+int RemoveLeftoverTemporaries(const QString& folder, int depth = 2);

@@ -3,6 +3,8 @@
 #include "profile/AtomicFile.h"
 #include "profile/JsonFile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -57,4 +59,33 @@ TEST(AtomicSave, KilledWriterLeavesOldOrNewProfile) {
         EXPECT_TRUE(name == "first" || name == "second") << name;
         EXPECT_EQ(JsonToBytes(doc), name == "first" ? first : second);
     }
+}
+
+TEST(AtomicSave, LeftoversOfInterruptedSavesAreRemovedAndNothingElse) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("mouse/deeper/too-deep")));
+    const auto make = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    };
+    const QStringList leftovers = {QStringLiteral("ProfileList.ini.a1B2c3"),
+                                   QStringLiteral("mouse/1700000000000.Json.ZZ9x0q"),
+                                   QStringLiteral("mouse/deeper/macro.config.000000")};
+    const QStringList kept = {QStringLiteral("ProfileList.ini"),
+                              QStringLiteral("mouse/1700000000000.Json"),
+                              QStringLiteral("mouse/kavro_light.config"),
+                              QStringLiteral("mouse/{8F2A}.mac"),
+                              QStringLiteral("mouse/ProfileList.ini.damaged-20261214-101500"),
+                              QStringLiteral("mouse/notes.a1B2c3"),
+                              QStringLiteral("mouse/list.ini.a1B2c"),
+                              QStringLiteral("mouse/deeper/too-deep/x.ini.a1B2c3")};
+    for (const QString& name : leftovers + kept)
+        ASSERT_TRUE(make(name)) << name.toStdString();
+
+    EXPECT_EQ(RemoveLeftoverTemporaries(dir.path(), 2), 3);
+    for (const QString& name : leftovers)
+        EXPECT_FALSE(QFile::exists(dir.filePath(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
 }
