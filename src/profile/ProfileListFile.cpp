@@ -10,6 +10,12 @@ namespace {
 
 const QString kProfileSuffix = QStringLiteral(".Json");
 
+// An entry names a profile only with a text name and identifier; anything else in
+// the list (a number, a null, an object without them) is no profile.
+bool IsProfileEntry(const Json::Value& entry) {
+    return JsonAt(entry, "profilename").isString() && JsonAt(entry, "profileUUID").isString();
+}
+
 } // namespace
 
 ProfileListFile::ProfileListFile(QString folder, QString factoryPath)
@@ -22,9 +28,12 @@ QList<ProfileListEntry> ProfileListFile::Entries() const {
     const Json::Value list = ReadJsonFile(Path());
     const Json::Value& profiles = JsonAt(list, "profilelist");
     QList<ProfileListEntry> entries;
-    for (Json::ArrayIndex i = 0; i < JsonCount(profiles); ++i)
-        entries.append({JsonText(JsonAt(profiles[i], "profilename")),
-                        JsonText(JsonAt(profiles[i], "profileUUID"))});
+    // A list is never longer than the program lets it grow, however long the file.
+    for (Json::ArrayIndex i = 0; i < JsonCount(profiles) && entries.size() < kMaxProfiles; ++i) {
+        if (IsProfileEntry(profiles[i]))
+            entries.append({JsonText(JsonAt(profiles[i], "profilename")),
+                            JsonText(JsonAt(profiles[i], "profileUUID"))});
+    }
     return entries;
 }
 
@@ -62,11 +71,19 @@ QList<ProfileListEntry> ProfileListFile::Load() {
 
 int ProfileListFile::Selected() const {
     const Json::Value list = ReadJsonFile(Path());
-    const auto count = static_cast<std::int64_t>(JsonCount(JsonAt(list, "profilelist")));
+    const Json::Value& profiles = JsonAt(list, "profilelist");
+    const auto count = static_cast<std::int64_t>(JsonCount(profiles));
     // The whole number as written: a negative or over-long one must not wrap into range.
     const Json::Value& value = JsonAt(list, "profileselect");
     const std::int64_t selected = value.isInt64() ? value.asInt64() : 0;
-    return selected >= 0 && selected < count ? static_cast<int>(selected) : 0;
+    if (selected < 0 || selected >= count ||
+        !IsProfileEntry(profiles[static_cast<Json::ArrayIndex>(selected)]))
+        return 0;
+    // Its place among the entries that are profiles (see Entries).
+    int place = 0;
+    for (Json::ArrayIndex i = 0; i < static_cast<Json::ArrayIndex>(selected); ++i)
+        place += IsProfileEntry(profiles[i]) ? 1 : 0;
+    return place < kMaxProfiles ? place : 0;
 }
 
 QString ProfileListFile::Select(int i) {

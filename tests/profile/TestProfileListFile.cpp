@@ -113,3 +113,28 @@ TEST_F(ProfileListTest, SelectionOutsideTheListTakesTheFirstEntry) {
         EXPECT_EQ(list.Selected(), c.expected) << c.select;
     }
 }
+
+TEST_F(ProfileListTest, OnlyWellFormedEntriesUpToTheLimitAreProfiles) {
+    // Wrong-typed entries once became profiles with empty names; a list of any length
+    // was taken whole.
+    QByteArray text = R"({"profilelist": [7, null, {"profilename": 3, "profileUUID": "x"},
+        {"profileUUID": "2024_01_01_00_00_00_000"},
+        {"profilename": "a", "profileUUID": "2024_01_01_00_00_00_001"},
+        [], {"profilename": "b", "profileUUID": "2024_01_01_00_00_00_002"})";
+    for (int i = 0; i < 60; ++i)
+        text += QByteArray(R"(, {"profilename": "n", "profileUUID": "2025_01_01_00_00_00_)") +
+                QByteArray::number(100 + i) + "\"}";
+    WriteList(text + R"(], "profileselect": 6})");
+    ProfileListFile list(folder, factory);
+    const QList<ProfileListEntry> entries = list.Entries();
+    ASSERT_EQ(entries.size(), ProfileListFile::kMaxProfiles);
+    EXPECT_EQ(entries[0], (ProfileListEntry{QStringLiteral("a"), "2024_01_01_00_00_00_001"}));
+    EXPECT_EQ(entries[1].name, QStringLiteral("b"));
+    EXPECT_EQ(list.Selected(), 1) << "the file's seventh entry is the second profile";
+
+    // A selection beyond the limit or on a damaged entry takes the first profile.
+    for (const char* select : {"0", "3", "60"}) {
+        WriteList(text + R"(], "profileselect": )" + select + "}");
+        EXPECT_EQ(list.Selected(), 0) << select;
+    }
+}
