@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -69,12 +70,45 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data) {
     return true;
 }
 
-bool ReadWholeFile(const QString& path, QByteArray* data) {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+bool ReadWholeFile(const QString& path, QByteArray* data, qint64 maxBytes) {
+    if (path.isEmpty())
         return false;
-    *data = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    // Non-blocking, so that opening a pipe without a writer returns at once.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
+    if (!ok) {
+        TIVREL_DEBUG(
+            QStringLiteral("not a plain file of at most %1 bytes: %2").arg(maxBytes).arg(path));
+    } else {
+        QByteArray bytes;
+        bytes.resize(static_cast<qsizetype>(st.st_size) + 1); // one more shows growth
+        qsizetype got = 0;
+        while (ok && got < bytes.size()) {
+            const ssize_t n =
+                ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            got += n;
+            // A file still growing past the cap is not read further.
+            if (got == bytes.size() && got <= maxBytes)
+                bytes.resize(std::min<qsizetype>(bytes.size() * 2, maxBytes + 1));
+        }
+        ok = ok && got <= maxBytes;
+        if (ok) {
+            bytes.resize(got);
+            *data = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool CopyFileAtomically(const QString& source, const QString& destination) {

@@ -11,8 +11,13 @@
 // was) when the folder is not writable or the disk refuses the data.
 bool WriteFileAtomically(const QString& path, const QByteArray& data);
 
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const QString& path, QByteArray* data);
+// No data file of the program comes near this; anything larger is not one of ours.
+inline constexpr qint64 kMaxDataFileBytes = 16 * 1024 * 1024;
+
+// Reads a whole file; false when it cannot be opened or read, and when it is not a
+// plain file of at most maxBytes (a pipe or device node in its place would hold the
+// caller up or never end).
+bool ReadWholeFile(const QString& path, QByteArray* data, qint64 maxBytes = kMaxDataFileBytes);
 
 // Copies source over destination with WriteFileAtomically; false when the source
 // cannot be read or the destination not written.

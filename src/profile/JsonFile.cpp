@@ -42,23 +42,13 @@ Json::Value JsonFromBytes(const QByteArray& bytes) {
 Json::Value ReadJsonFile(const QString& path) {
     // A pipe or device node in a file's place would hold the caller up, a huge file
     // would be read whole: neither is a file of ours.
-    if (const QFileInfo info(path);
-        info.exists() && (!info.isFile() || info.size() > kMaxJsonFileBytes)) {
-        TIVREL_DEBUG(QStringLiteral("readjsonFile: not a plain file of at most %1 bytes: %2")
-                         .arg(kMaxJsonFileBytes)
-                         .arg(path));
-        return Json::Value();
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    if (!ReadWholeFile(path, &bytes, kMaxJsonFileBytes)) {
         TIVREL_DEBUG(QStringLiteral("readjsonFile 错误吗：：%1\n").arg(errno));
         TIVREL_DEBUG(path);
         return Json::Value();
     }
     TIVREL_DEBUG(QStringLiteral("readjsonFile 错误吗：：%1\n").arg(0));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Json::Value();
     return JsonFromBytes(bytes);
 }
 

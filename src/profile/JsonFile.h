@@ -4,13 +4,15 @@
 // Files come from disk, other machines and older versions: a member of the wrong type
 // reads as missing instead of throwing.
 
+#include "profile/AtomicFile.h"
+
 #include <QString>
 #include <json/json.h>
 
 #include <cstdint>
 
 // Largest JSON file read; the biggest of ours (a keyboard profile) is under 200 KiB.
-inline constexpr qint64 kMaxJsonFileBytes = 16 * 1024 * 1024;
+inline constexpr qint64 kMaxJsonFileBytes = kMaxDataFileBytes;
 
 // The whole file parsed; null for a missing, empty, unreadable or unparsable file,
 // and for a path that is not a plain file of at most kMaxJsonFileBytes.

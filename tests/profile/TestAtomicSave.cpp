@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,4 +89,29 @@ TEST(AtomicSave, LeftoversOfInterruptedSavesAreRemovedAndNothingElse) {
         EXPECT_FALSE(QFile::exists(dir.filePath(name))) << name.toStdString();
     for (const QString& name : kept)
         EXPECT_TRUE(QFile::exists(dir.filePath(name))) << name.toStdString();
+}
+
+// Every data file is read through here (lists, settings, macros): what is not a plain
+// file of a sensible size is refused at once instead of holding the program up.
+TEST(AtomicSave, OnlyPlainFilesUpToTheCapAreRead) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString plain = dir.filePath(QStringLiteral("ProfileList.ini"));
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(1000, 'a'));
+    f.close();
+    const QString fifo = dir.filePath(QStringLiteral("fifo.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath(QStringLiteral("zero.ini"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+
+    QByteArray data("untouched");
+    EXPECT_FALSE(ReadWholeFile(fifo, &data));
+    EXPECT_FALSE(ReadWholeFile(zero, &data));
+    EXPECT_FALSE(ReadWholeFile(dir.path(), &data));
+    EXPECT_FALSE(ReadWholeFile(plain, &data, 999)) << "one byte over the cap";
+    EXPECT_EQ(data, "untouched");
+    ASSERT_TRUE(ReadWholeFile(plain, &data, 1000));
+    EXPECT_EQ(data, QByteArray(1000, 'a'));
 }
