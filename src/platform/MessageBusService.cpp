@@ -38,6 +38,21 @@ void warnAloneOnce(const QString& why) {
                  qUtf8Printable(why));
 }
 
+// Error texts may quote what a caller sent; a caller's 100 KB name is not echoed whole.
+constexpr qsizetype kMaxErrorText = 200;
+
+QString Cut(const QString& text) {
+    if (text.size() <= kMaxErrorText)
+        return text;
+    return text.left(kMaxErrorText - 1) + QChar(0x2026);
+}
+
+void sendError(const QDBusMessage& message, const QDBusConnection& connection, const QString& name,
+               const QString& text) {
+    if (message.isReplyRequired())
+        connection.send(message.createErrorReply(name, Cut(text)));
+}
+
 void replyVerdict(const QDBusMessage& message, const QDBusConnection& connection,
                   const BusAdmission& admission) {
     if (!message.isReplyRequired()) // posted without waiting for an answer
@@ -48,10 +63,10 @@ void replyVerdict(const QDBusMessage& message, const QDBusConnection& connection
         connection.send(message.createReply(admission.verdict == BusVerdict::Accept));
         return;
     case BusVerdict::Unknown:
-        connection.send(message.createErrorReply(kBusErrorUnknownMessage, admission.reason));
+        sendError(message, connection, kBusErrorUnknownMessage, admission.reason);
         return;
     case BusVerdict::Refuse:
-        connection.send(message.createErrorReply(kBusErrorRefused, admission.reason));
+        sendError(message, connection, kBusErrorRefused, admission.reason);
         return;
     }
 }
@@ -118,6 +133,10 @@ bool MessageBusService::handleMessage(const QDBusMessage& message,
                                       const QDBusConnection& connection) {
     if (message.type() != QDBusMessage::MethodCallMessage || message.path() != objectPath())
         return false;
+    if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
+        handleProperties(message, connection);
+        return true;
+    }
     // Callers may leave the interface out; any other interface is not ours to answer.
     if (!message.interface().isEmpty() && message.interface() != busInterface(m_serviceName))
         return false;
@@ -129,16 +148,46 @@ bool MessageBusService::handleMessage(const QDBusMessage& message,
         handleCopyData(message, connection);
         return true;
     }
-    return false;
+    sendError(
+        message, connection, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+        QStringLiteral("no method %1 in %2").arg(message.member(), busInterface(m_serviceName)));
+    return true;
+}
+
+void MessageBusService::handleProperties(const QDBusMessage& message,
+                                         const QDBusConnection& connection) {
+    // The interface has no properties; introspection lists the standard interface,
+    // so its calls are answered as such.
+    const QList<QVariant> args = message.arguments();
+    const QString interface = args.isEmpty() ? QString() : args.first().toString();
+    const bool ours = interface.isEmpty() || interface == busInterface(m_serviceName);
+    if (message.member() == QLatin1String("GetAll") && message.signature() == QLatin1String("s")) {
+        if (!ours) {
+            sendError(message, connection,
+                      QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+                      QStringLiteral("no interface %1 here").arg(interface));
+            return;
+        }
+        if (message.isReplyRequired())
+            connection.send(message.createReply(QVariant::fromValue(QVariantMap())));
+        return;
+    }
+    if (message.member() == QLatin1String("Get") || message.member() == QLatin1String("Set")) {
+        sendError(message, connection, QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
+                  QStringLiteral("%1 has no properties").arg(busInterface(m_serviceName)));
+        return;
+    }
+    sendError(
+        message, connection, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+        QStringLiteral("no method %1 in org.freedesktop.DBus.Properties").arg(message.member()));
 }
 
 void MessageBusService::handlePostMessage(const QDBusMessage& message,
                                           const QDBusConnection& connection) {
     if (message.signature() != QLatin1String("sux")) {
-        connection.send(message.createErrorReply(
-            QDBusError::InvalidArgs, QStringLiteral("PostMessage takes (s name, u wparam, x "
-                                                    "lparam), got (%1)")
-                                         .arg(message.signature())));
+        sendError(message, connection, QDBusError::errorString(QDBusError::InvalidArgs),
+                  QStringLiteral("PostMessage takes (s name, u wparam, x lparam), got (%1)")
+                      .arg(message.signature()));
         return;
     }
     const QList<QVariant> args = message.arguments();

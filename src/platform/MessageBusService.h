@@ -47,6 +47,7 @@ public:
 
 private:
     void handlePostMessage(const QDBusMessage& message, const QDBusConnection& connection);
+    void handleProperties(const QDBusMessage& message, const QDBusConnection& connection);
     void handleCopyData(const QDBusMessage& message, const QDBusConnection& connection);
 
     const MessageBusPolicy& m_policy;

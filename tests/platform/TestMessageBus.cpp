@@ -265,10 +265,38 @@ TEST_F(MessageBusTest, WrongArgumentsAndUnknownMethodsAreErrors) {
               QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
     EXPECT_EQ(send(QStringLiteral("CopyData"), {QStringLiteral("x")}).errorName(),
               QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
-    EXPECT_EQ(send(QStringLiteral("Explode"), {}).type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(send(QStringLiteral("Explode"), {}).errorName(),
+              QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
     settle();
     EXPECT_TRUE(posted.empty());
     EXPECT_TRUE(copied.empty());
+}
+
+TEST_F(MessageBusTest, PropertiesAreAnsweredAndErrorTextsStayShort) {
+    const auto call = [this](const QString& interface, const QString& method,
+                             const QList<QVariant>& args) {
+        QDBusMessage m = QDBusMessage::createMethodCall(serviceName, busObjectPath(serviceName),
+                                                        interface, method);
+        m.setArguments(args);
+        return callAside([&] { return peerConnection.call(m, QDBus::Block, 3000); });
+    };
+    const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+    // Introspection lists the standard interface: GetAll works (there is nothing in it).
+    const QDBusMessage all = call(properties, QStringLiteral("GetAll"), {serviceName});
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
+    EXPECT_EQ(all.signature(), QStringLiteral("a{sv}"));
+    EXPECT_EQ(
+        call(properties, QStringLiteral("Get"), {serviceName, QStringLiteral("x")}).errorName(),
+        QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"));
+
+    // A caller's huge name is not echoed whole.
+    const QString huge(100000, QLatin1Char('N'));
+    for (const QDBusMessage& reply :
+         {call(serviceName, QStringLiteral("PostMessage"), {huge, uint(1), qlonglong(2)}),
+          call(serviceName, huge.left(200) + QStringLiteral("X"), {})}) {
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_LE(reply.errorMessage().size(), 200);
+    }
 }
 
 TEST_F(MessageBusTest, IntrospectionNamesTheInterface) {
