@@ -1,7 +1,11 @@
 #include "platform/MessageBusClient.h"
 
+#include "platform/DebugLog.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 #include <limits>
 
@@ -32,6 +36,26 @@ BusCallResult MessageBusClient::postMessage(const QString& service, const QStrin
 BusCallResult MessageBusClient::copyData(const QString& service, quint64 kind,
                                          const QByteArray& data) const {
     return call(service, kBusMethodCopyData, {QVariant::fromValue(kind), data});
+}
+
+bool MessageBusClient::sendCopyData(const QString& service, quint64 kind,
+                                    const QByteArray& data) const {
+    if (!m_connection.isConnected())
+        return false;
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        service, busObjectPath(service), busInterface(service), kBusMethodCopyData);
+    request.setArguments({QVariant::fromValue(kind), data});
+    const QDBusPendingCall pending = m_connection.asyncCall(request, m_timeoutMs);
+    auto* watcher = new QDBusPendingCallWatcher(pending);
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher,
+        [service](QDBusPendingCallWatcher* done) {
+            if (done->isError())
+                TIVREL_DEBUG(
+                    QStringLiteral("bus CopyData to %1: %2").arg(service, done->error().message()));
+            done->deleteLater();
+        });
+    return true;
 }
 
 BusCallResult MessageBusClient::call(const QString& service, const QString& method,

@@ -32,6 +32,10 @@ public:
     BusCallResult postMessage(const QString& service, const QString& name, WPARAM wParam,
                               LPARAM lParam) const;
     BusCallResult copyData(const QString& service, quint64 kind, const QByteArray& data) const;
+    // The same without waiting for the answer (for the window's thread: a peer that
+    // holds its name but never answers must not stall it). False when it could not
+    // be sent at all; a refusal only shows in the debug log.
+    bool sendCopyData(const QString& service, quint64 kind, const QByteArray& data) const;
 
 private:
     BusCallResult call(const QString& service, const QString& method,

@@ -557,7 +557,7 @@ void CMainWnd::ReportToServiceTool() {
     }
     std::memcpy(block.data(), values.data(),
                 std::min<std::size_t>(values.size() * sizeof(qint32), block.size()));
-    client.copyData(tivrel::kServiceToolService, tivrel::kCopyDataServiceReport, block);
+    client.sendCopyData(tivrel::kServiceToolService, tivrel::kCopyDataServiceReport, block);
 }
 
 void CMainWnd::OnCopyData(quint64 kind, const QByteArray& data) {

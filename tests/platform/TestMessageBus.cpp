@@ -8,9 +8,12 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryFile>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -297,6 +300,37 @@ TEST_F(MessageBusTest, PropertiesAreAnsweredAndErrorTextsStayShort) {
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
         EXPECT_LE(reply.errorMessage().size(), 200);
     }
+}
+
+// Holds its name and takes every call, but never answers.
+class SilentPeer : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+        taken.fetch_add(1);
+        (void)message;
+        return true;
+    }
+    std::atomic_int taken{0};
+};
+
+TEST_F(MessageBusTest, BlocksAreSentWithoutWaitingForASilentPeer) {
+    const QString silentName = uniqueName("Silent");
+    QDBusConnection silent = QDBusConnection::connectToBus(QDBusConnection::SessionBus, silentName);
+    SilentPeer peer;
+    ASSERT_TRUE(silent.registerVirtualObject(busObjectPath(silentName), &peer));
+    ASSERT_TRUE(silent.registerService(silentName));
+    const MessageBusClient client(peerConnection, 1500);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 40; ++i)
+        EXPECT_TRUE(client.sendCopyData(silentName, kSmallKind, QByteArray(8, 'x')));
+    // A waiting call would take 1.5 s each.
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(spinUntil([&] { return peer.taken.load() == 40; }));
+    silent.unregisterService(silentName);
+    silent.unregisterObject(busObjectPath(silentName));
+    QDBusConnection::disconnectFromBus(silentName);
 }
 
 TEST_F(MessageBusTest, IntrospectionNamesTheInterface) {
