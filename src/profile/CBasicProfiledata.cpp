@@ -1,5 +1,6 @@
 #include "profile/CBasicProfiledata.h"
 
+#include "profile/DamagedFiles.h"
 #include "profile/JsonFile.h"
 #include "profile/ProfileFields.h"
 #include "profile/TimestampId.h"
@@ -66,12 +67,17 @@ void CBasicProfiledata::LoadInto(const QString& path, Json::Value& target) {
         target = stored;
         return;
     }
-    // A new or damaged profile takes the factory section and keeps it from now on.
+    // A new or damaged profile takes the factory section and keeps it from now on; a
+    // damaged file is kept aside first, never overwritten.
     target = ReadSectionOf(m_defaultPath);
     if (target.isNull())
         return;
-    if (!document.isObject())
+    if (!document.isObject()) {
+        const QFileInfo file(path);
+        if (file.exists() || file.isSymLink())
+            SetDamagedFileAside(path);
         document = Json::Value(Json::objectValue);
+    }
     JsonSlot(JsonSlot(document, "Device"), static_cast<Json::ArrayIndex>(m_deviceIndex)) = target;
     WriteJsonFile(path, document);
 }

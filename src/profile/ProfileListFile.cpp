@@ -1,8 +1,10 @@
 #include "profile/ProfileListFile.h"
 
+#include "profile/DamagedFiles.h"
 #include "profile/JsonFile.h"
 #include "profile/TimestampId.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -56,6 +58,16 @@ QList<ProfileListEntry> ProfileListFile::Load() {
     QList<ProfileListEntry> entries = Entries();
     if (!entries.isEmpty())
         return entries;
+    // A list that is there but cannot be read is kept, and the profiles it named are
+    // found again from their own files; only without any is a new one made.
+    const QFileInfo file(Path());
+    if ((file.exists() || file.isSymLink()) && !ReadJsonFile(Path()).isObject())
+        SetDamagedFileAside(Path());
+    entries = FoundProfiles();
+    if (!entries.isEmpty()) {
+        WriteList(entries, 0);
+        return entries;
+    }
     // The list is written first; the profile file follows it.
     const QString id = MakeTimestampId(m_folder, kProfileSuffix);
     entries.append({QStringLiteral("Profile1"), id});
@@ -67,6 +79,26 @@ QList<ProfileListEntry> ProfileListFile::Load() {
     profile["profileUUID"] = JsonString(id);
     WriteJsonFile(ProfilePathOf(id), profile);
     return entries;
+}
+
+QList<ProfileListEntry> ProfileListFile::FoundProfiles() const {
+    QList<ProfileListEntry> found;
+    // Identifiers are creation times, so the name order is the order they were made in.
+    const QStringList names = QDir(m_folder).entryList({QLatin1Char('*') + kProfileSuffix},
+                                                       QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString& name : names) {
+        if (found.size() >= kMaxProfiles)
+            break;
+        const QString id = name.chopped(kProfileSuffix.size());
+        if (ProfilePathOf(id).isEmpty() || !name.endsWith(kProfileSuffix))
+            continue;
+        const Json::Value profile = ReadJsonFile(m_folder + name);
+        if (!profile.isObject())
+            continue;
+        const QString profileName = JsonText(JsonAt(profile, "profilename"));
+        found.append({profileName.isEmpty() ? id : profileName, id});
+    }
+    return found;
 }
 
 int ProfileListFile::Selected() const {

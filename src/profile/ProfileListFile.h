@@ -24,8 +24,10 @@ public:
 
     QString Path() const { return m_folder + QLatin1String(kFileName); }
 
-    // The entries; a missing, broken or empty list is rebuilt with one profile
-    // "Profile1" whose file is a copy of the factory profile.
+    // The entries. A list that cannot be read is set aside (kept as a damaged copy);
+    // a missing, broken or empty list is rebuilt from the profile files in the folder,
+    // or, when there are none, with one profile "Profile1" whose file is a copy of the
+    // factory profile.
     QList<ProfileListEntry> Load();
     // The entries as the file holds them now (nothing is repaired).
     QList<ProfileListEntry> Entries() const;
@@ -52,6 +54,8 @@ public:
     bool Rename(int i, const QString& name);
 
 private:
+    // The profiles whose files are in the folder, oldest first.
+    QList<ProfileListEntry> FoundProfiles() const;
     bool WriteList(const QList<ProfileListEntry>& entries, int selected) const;
 
     QString m_folder;

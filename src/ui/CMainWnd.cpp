@@ -7,6 +7,7 @@
 #include "platform/DebugLog.h"
 #include "platform/MessageBusClient.h"
 #include "platform/SleepWatcher.h"
+#include "profile/DamagedFiles.h"
 #include "profile/DataFolders.h"
 #include "ui/CDeviceProfileUI.h"
 #include "ui/MainWndRoutes.h"
@@ -17,8 +18,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -88,6 +91,7 @@ CMainWnd::CMainWnd()
           tivrel::DeviceIdsFiles(DefaultDataFolder(), ProgramConfigFolder()))) {}
 
 CMainWnd::~CMainWnd() {
+    SetDamagedFileListener({});
     StopWorkers();
     m_tray.DeleteTrayIcon();
 }
@@ -96,6 +100,22 @@ CMainWnd::~CMainWnd() {
 
 void CMainWnd::InitWindow() {
     TIVREL_DEBUG(QStringLiteral("InitWindow"));
+    // A data file that could not be read was kept aside: the user hears where, once.
+    QPointer<QWidget> window = GetHWND();
+    SetDamagedFileListener([this, window](const QString& path, const QString& copy) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, window, path, copy] {
+                if (!window)
+                    return;
+                const QString text =
+                    CResourceManager::GetInstance()
+                        ->GetText(QStringLiteral("message_damaged_file"))
+                        .arg(QFileInfo(path).fileName(), QFileInfo(copy).fileName());
+                ShowMessage(window, {}, text, m_windowDpi, false, MSG_BUTTONS_NOTICE);
+            },
+            Qt::QueuedConnection);
+    });
     CResourceManager::GetInstance()->LoadLanguage(QStringLiteral("lan_cn.xml"));
     const QIcon icon(CResourceManager::GetInstance()->GetImagePath(QStringLiteral("ICON_107")));
     SetIcon(icon);

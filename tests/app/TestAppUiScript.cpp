@@ -368,6 +368,34 @@ TEST_F(AppUiScript, TerminationWithADialogOpenEndsOrderly) {
     }
 }
 
+// A damaged profile list is kept aside with one message, and the list is found
+// again from the profile files beside it.
+TEST_F(AppUiScript, ADamagedProfileListIsKeptAndToldOnce) {
+    const QString folder = m_home.filePath(QStringLiteral("data/Dorezed A-20D Ivida/mouse/"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile list(folder + QStringLiteral("ProfileList.ini"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(R"({"profilelist": [{"profilename": "Ga)");
+    list.close();
+    QFile profile(folder + QStringLiteral("2024_01_01_10_00_00_000.Json"));
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write(R"({"profilename": "Games", "profileUUID": "2024_01_01_10_00_00_000"})");
+    profile.close();
+
+    ASSERT_EQ(RunScript(QStringLiteral("waitfor confirm_btn\n"
+                                       "key confirm_btn Return\n"
+                                       "wait 500\n"
+                                       "quit\n")),
+              0)
+        << Errors();
+    EXPECT_FALSE(Said("ui-script:3: wait 500: error")) << Errors();
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("ProfileList.ini.damaged-*")}).size(), 1);
+    const Json::Value rebuilt = ReadJsonFile(folder + QStringLiteral("ProfileList.ini"));
+    ASSERT_EQ(rebuilt["profilelist"].size(), 1u);
+    EXPECT_EQ(rebuilt["profilelist"][0]["profilename"].asString(), "Games");
+    EXPECT_TRUE(EndedOrderly()) << Errors();
+}
+
 // The window manager's close (Alt+F4) closes the about window, and sends the main
 // window to the tray (or the task bar) like its close button: the program goes on.
 TEST_F(AppUiScript, WindowManagerCloseOfTheMainWindowKeepsTheProgram) {

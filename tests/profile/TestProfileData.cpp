@@ -80,6 +80,12 @@ TEST_F(ProfileTest, MissingOrDamagedSectionIsCompletedFromFactoryAndWritten) {
             EXPECT_EQ(stored["profilename"].asString(), "mine") << c.name;
         }
     }
+    // Only the unparsable file was kept aside, as it was.
+    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("p.Json.damaged-*")});
+    ASSERT_EQ(copies.size(), 1);
+    QFile copy(dir.filePath(copies.first()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "{\"profilename\": ");
 }
 
 TEST_F(ProfileTest, UnreadableFilesGiveNullAndKeepRecords) {

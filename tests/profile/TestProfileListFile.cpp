@@ -1,5 +1,6 @@
 // The list of a device's profiles and the files it names.
 
+#include "profile/DamagedFiles.h"
 #include "profile/JsonFile.h"
 #include "profile/ProfileListFile.h"
 
@@ -20,6 +21,11 @@ protected:
         f["profilename"] = "factory";
         f["Device"][0]["LightInfo"]["Red"] = 9;
         ASSERT_TRUE(WriteJsonFile(factory, f));
+    }
+    static void WriteFile(const QString& path, const QByteArray& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
     }
     void WriteList(const QByteArray& text) {
         QFile f(folder + QStringLiteral("ProfileList.ini"));
@@ -50,8 +56,54 @@ TEST_F(ProfileListTest, MissingBrokenOrEmptyListIsRebuilt) {
         const Json::Value stored = ReadJsonFile(list.Path());
         EXPECT_EQ(stored["profilelist"][0]["profileislink"].asInt(), 0);
         EXPECT_EQ(stored["profilelist"][0]["profilelinkmame"].asString(), "");
-        QFile::remove(list.Path());
+        // The next case starts from a folder without lists or profiles.
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            QFile::remove(folder + name);
     }
+}
+
+TEST_F(ProfileListTest, ADamagedListIsKeptAndRebuiltFromTheProfileFiles) {
+    const struct {
+        const char* id;
+        const char* name;
+    } profiles[] = {{"2024_03_01_10_00_00_000", "Work"},
+                    {"2024_01_01_10_00_00_000", "Games"},
+                    {"2024_02_01_10_00_00_000", nullptr}};
+    for (const auto& p : profiles) {
+        Json::Value profile(Json::objectValue);
+        if (p.name)
+            profile["profilename"] = p.name;
+        ASSERT_TRUE(WriteJsonFile(folder + QLatin1String(p.id) + QStringLiteral(".Json"), profile));
+    }
+    // Not profiles: an unreadable file, a name that is no identifier, another kind.
+    WriteFile(folder + QStringLiteral("2024_04_01_10_00_00_000.Json"), "{trunc");
+    WriteFile(folder + QStringLiteral("my notes.Json"), "{}");
+    WriteFile(folder + QStringLiteral("kavro_light.config"), "{}");
+    const QByteArray damaged = R"({"profilelist": [{"profilename": "Work", "profileU)";
+    WriteList(damaged);
+    QStringList heard;
+    SetDamagedFileListener(
+        [&](const QString& path, const QString& copy) { heard << path << copy; });
+
+    ProfileListFile list(folder, factory);
+    const QList<ProfileListEntry> entries = list.Load();
+    SetDamagedFileListener({});
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0], (ProfileListEntry{QStringLiteral("Games"), "2024_01_01_10_00_00_000"}));
+    EXPECT_EQ(entries[1], (ProfileListEntry{"2024_02_01_10_00_00_000", "2024_02_01_10_00_00_000"}));
+    EXPECT_EQ(entries[2], (ProfileListEntry{QStringLiteral("Work"), "2024_03_01_10_00_00_000"}));
+    EXPECT_EQ(list.Entries(), entries) << "the rebuilt list is stored";
+
+    ASSERT_EQ(heard.size(), 2);
+    EXPECT_EQ(heard[0], list.Path());
+    EXPECT_TRUE(heard[1].startsWith(list.Path() + QStringLiteral(".damaged-")));
+    QFile copy(heard[1]);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), damaged);
+
+    // A good list is left as it is.
+    EXPECT_EQ(ProfileListFile(folder, factory).Load(), entries);
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.damaged-*")}).size(), 1);
 }
 
 TEST_F(ProfileListTest, AppendSelectRemove) {
