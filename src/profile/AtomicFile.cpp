@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +42,26 @@ void SyncFolder(const QByteArray& folder) {
     ::close(fd);
 }
 
+std::mutex g_listenerMutex;
+SaveFailureListener g_saveFailureListener;
+
+bool Failed(const QString& path) {
+    SaveFailureListener listener;
+    {
+        const std::lock_guard lock(g_listenerMutex);
+        listener = g_saveFailureListener;
+    }
+    if (listener)
+        listener(path);
+    return false;
+}
+
 } // namespace
+
+void SetSaveFailureListener(SaveFailureListener listener) {
+    const std::lock_guard lock(g_listenerMutex);
+    g_saveFailureListener = std::move(listener);
+}
 
 bool WriteFileAtomically(const QString& path, const QByteArray& data) {
     if (path.isEmpty())
@@ -53,7 +73,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data) {
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         TIVREL_DEBUG(QStringLiteral("cannot create a temporary file beside %1").arg(path));
-        return false;
+        return Failed(path);
     }
     // mkostemp creates 0600; data files are as readable as any other file of the user.
     const mode_t mask = ::umask(0);
@@ -64,7 +84,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data) {
     if (!written || !closed || ::rename(temp.constData(), target.constData()) != 0) {
         TIVREL_DEBUG(QStringLiteral("cannot write %1").arg(path));
         ::unlink(temp.constData());
-        return false;
+        return Failed(path);
     }
     SyncFolder(folder);
     return true;

@@ -7,12 +7,19 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Replaces the file at path with data. Returns false (and leaves the old file as it
 // was) when the folder is not writable or the disk refuses the data.
 bool WriteFileAtomically(const QString& path, const QByteArray& data);
 
 // No data file of the program comes near this; anything larger is not one of ours.
 inline constexpr qint64 kMaxDataFileBytes = 16 * 1024 * 1024;
+
+// Told of every save that failed (a read-only or full data folder), on the thread
+// that tried it, so that the user hears of it; each later save tries again. Empty: none.
+using SaveFailureListener = std::function<void(const QString& path)>;
+void SetSaveFailureListener(SaveFailureListener listener);
 
 // Reads a whole file; false when it cannot be opened or read, and when it is not a
 // plain file of at most maxBytes (a pipe or device node in its place would hold the

@@ -7,6 +7,7 @@
 #include "platform/DebugLog.h"
 #include "platform/MessageBusClient.h"
 #include "platform/SleepWatcher.h"
+#include "profile/AtomicFile.h"
 #include "profile/DamagedFiles.h"
 #include "profile/DataFolders.h"
 #include "ui/CDeviceProfileUI.h"
@@ -92,6 +93,7 @@ CMainWnd::CMainWnd()
 
 CMainWnd::~CMainWnd() {
     SetDamagedFileListener({});
+    SetSaveFailureListener({});
     StopWorkers();
     m_tray.DeleteTrayIcon();
 }
@@ -100,8 +102,18 @@ CMainWnd::~CMainWnd() {
 
 void CMainWnd::InitWindow() {
     TIVREL_DEBUG(QStringLiteral("InitWindow"));
-    // A data file that could not be read was kept aside: the user hears where, once.
     QPointer<QWidget> window = GetHWND();
+    // A change that could not be stored is told; the next change tries again.
+    SetSaveFailureListener([this, window](const QString& path) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, window, path] {
+                if (window)
+                    OnSaveFailed(path);
+            },
+            Qt::QueuedConnection);
+    });
+    // A data file that could not be read was kept aside: the user hears where, once.
     SetDamagedFileListener([this, window](const QString& path, const QString& copy) {
         QMetaObject::invokeMethod(
             qApp,
@@ -192,6 +204,22 @@ void CMainWnd::OnDeviceWriteFailed(DevicePage* page, bool macros) {
         QCoreApplication::applicationName(),
         CResourceManager::GetInstance()->GetText(QStringLiteral("status_mouse_write_failed")),
         QSystemTrayIcon::Warning);
+}
+
+void CMainWnd::OnSaveFailed(const QString& path) {
+    TIVREL_DEBUG(QStringLiteral("not saved: %1").arg(path));
+    if (CControlUI* status = m_pm.FindControl(QStringLiteral("status_label")))
+        status->SetText(QStringLiteral("status_save_failed"));
+    // A folder that stays read-only must not flood the desktop.
+    if (m_lastSaveNotice.isValid() && m_lastSaveNotice.elapsed() < kWriteNoticeGapMs)
+        return;
+    m_lastSaveNotice.start();
+    QSystemTrayIcon* tray = m_tray.GetSystemTrayIcon();
+    if (tray && tray->isVisible() && QSystemTrayIcon::supportsMessages())
+        tray->showMessage(
+            QCoreApplication::applicationName(),
+            CResourceManager::GetInstance()->GetText(QStringLiteral("status_save_failed")),
+            QSystemTrayIcon::Warning);
 }
 
 void CMainWnd::StartScanner() {

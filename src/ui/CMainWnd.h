@@ -94,6 +94,9 @@ public:
     // A write did not reach a device: a macro image is reported as before; other
     // writes show in the status line and, where the desktop has them, a notification.
     void OnDeviceWriteFailed(DevicePage* page, bool macros);
+    // A data file could not be written: the status line and, where the desktop has
+    // them, a notification say so.
+    void OnSaveFailed(const QString& path);
     static constexpr int kWriteNoticeGapMs = 10000;
     void OnMenuCommand(const QString& item);
     void OpenAboutWindow();
@@ -153,6 +156,7 @@ private:
 
     CTrayIcon m_tray;
     QElapsedTimer m_lastWriteNotice;
+    QElapsedTimer m_lastSaveNotice;
     QPointer<CMenuWnd> m_trayMenu;
     tivrel::DeviceMessageGate m_gate;
     tivrel::RegisteredMessagePolicy m_busPolicy{m_gate};

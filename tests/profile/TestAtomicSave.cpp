@@ -115,3 +115,18 @@ TEST(AtomicSave, OnlyPlainFilesUpToTheCapAreRead) {
     ASSERT_TRUE(ReadWholeFile(plain, &data, 1000));
     EXPECT_EQ(data, QByteArray(1000, 'a'));
 }
+
+TEST(AtomicSave, FailedSavesAreToldAndLaterOnesTryAgain) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList told;
+    SetSaveFailureListener([&](const QString& path) { told << path; });
+    const QString missingFolder = dir.filePath(QStringLiteral("gone/ProfileList.ini"));
+    const QString good = dir.filePath(QStringLiteral("ProfileList.ini"));
+    EXPECT_FALSE(WriteFileAtomically(missingFolder, "x"));
+    EXPECT_TRUE(WriteFileAtomically(good, "y"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("gone"))));
+    EXPECT_TRUE(WriteFileAtomically(missingFolder, "z")) << "the next save writes again";
+    SetSaveFailureListener({});
+    EXPECT_EQ(told, QStringList{missingFolder});
+}

@@ -8,7 +8,9 @@
 #include "pages/DeviceFamily.h"
 #include "platform/MessageNumbers.h"
 #include "platform/RegisteredMessages.h"
+#include "profile/AtomicFile.h"
 #include "ui/MainWndRoutes.h"
+#include "uikit/CResourceManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -475,6 +477,21 @@ TEST_F(MainWndLanguageTest, FontsAreRebuiltOnlyForTheLanguagesThatNeedThem) {
     EXPECT_EQ(
         QSettings(QStringLiteral("tivrel"), QStringLiteral("tivrel")).value("LANGUAGE").toInt(),
         1004);
+}
+
+// A save that fails anywhere (here: a folder that is not there) shows in the status
+// line; nothing else changes.
+TEST_F(MainWndTest, AFailedSaveShowsInTheStatusLine) {
+    OpenWindow();
+    ASSERT_TRUE(WaitFor([this] { return WindowVisible(); }));
+    CControlUI* status = Find("status_label");
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(WriteFileAtomically(QDir::tempPath() + QStringLiteral("/no/such/folder/x.ini"),
+                                     QByteArray("x")));
+    const QString told =
+        CResourceManager::GetInstance()->GetText(QStringLiteral("status_save_failed"));
+    EXPECT_TRUE(WaitFor([status, told] { return status->GetText() == told; }))
+        << status->GetText().toStdString();
 }
 
 } // namespace
