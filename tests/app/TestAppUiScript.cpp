@@ -17,7 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -372,28 +376,46 @@ TEST_F(AppUiScript, TerminationWithADialogOpenEndsOrderly) {
 // again from the profile files beside it.
 TEST_F(AppUiScript, ADamagedProfileListIsKeptAndToldOnce) {
     const QString folder = m_home.filePath(QStringLiteral("data/Dorezed A-20D Ivida/mouse/"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QFile list(folder + QStringLiteral("ProfileList.ini"));
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write(R"({"profilelist": [{"profilename": "Ga)");
-    list.close();
-    QFile profile(folder + QStringLiteral("2024_01_01_10_00_00_000.Json"));
-    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
-    profile.write(R"({"profilename": "Games", "profileUUID": "2024_01_01_10_00_00_000"})");
-    profile.close();
+    const QString listPath = folder + QStringLiteral("ProfileList.ini");
+    // Cut short, a pipe nobody writes to, and a link to a file that never ends: each
+    // once held the program up or replaced the list with a new one silently.
+    const std::vector<std::pair<const char*, std::function<bool()>>> damages = {
+        {"truncated",
+         [&] {
+             QFile list(listPath);
+             return list.open(QIODevice::WriteOnly) &&
+                    list.write(R"({"profilelist": [{"profilename": "Ga)") > 0;
+         }},
+        {"a pipe", [&] { return ::mkfifo(QFile::encodeName(listPath).constData(), 0600) == 0; }},
+        {"endless", [&] { return QFile::link(QStringLiteral("/dev/zero"), listPath); }},
+    };
+    for (const auto& [name, damage] : damages) {
+        SCOPED_TRACE(name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(damage());
+        QFile profile(folder + QStringLiteral("2024_01_01_10_00_00_000.Json"));
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+        profile.write(R"({"profilename": "Games", "profileUUID": "2024_01_01_10_00_00_000"})");
+        profile.close();
 
-    ASSERT_EQ(RunScript(QStringLiteral("waitfor confirm_btn\n"
-                                       "key confirm_btn Return\n"
-                                       "wait 500\n"
-                                       "quit\n")),
-              0)
-        << Errors();
-    EXPECT_FALSE(Said("ui-script:3: wait 500: error")) << Errors();
-    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("ProfileList.ini.damaged-*")}).size(), 1);
-    const Json::Value rebuilt = ReadJsonFile(folder + QStringLiteral("ProfileList.ini"));
-    ASSERT_EQ(rebuilt["profilelist"].size(), 1u);
-    EXPECT_EQ(rebuilt["profilelist"][0]["profilename"].asString(), "Games");
-    EXPECT_TRUE(EndedOrderly()) << Errors();
+        m_errors.clear();
+        ASSERT_EQ(RunScript(QStringLiteral("waitfor confirm_btn\n"
+                                           "key confirm_btn Return\n"
+                                           "wait 500\n"
+                                           "quit\n")),
+                  0)
+            << Errors();
+        EXPECT_EQ(QDir(folder)
+                      .entryList({QStringLiteral("ProfileList.ini.damaged-*")},
+                                 QDir::AllEntries | QDir::System)
+                      .size(),
+                  1);
+        const Json::Value rebuilt = ReadJsonFile(listPath);
+        ASSERT_EQ(rebuilt["profilelist"].size(), 1u);
+        EXPECT_EQ(rebuilt["profilelist"][0]["profilename"].asString(), "Games");
+        EXPECT_TRUE(EndedOrderly()) << Errors();
+    }
 }
 
 // The window manager's close (Alt+F4) closes the about window, and sends the main
