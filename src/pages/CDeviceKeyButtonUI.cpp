@@ -1,6 +1,5 @@
 #include "pages/CDeviceKeyButtonUI.h"
 
-#include "pages/CSelectPanelUI.h"
 #include "uikit/CRenderEngine.h"
 
 #include <QCache>
@@ -70,7 +69,7 @@ void CDeviceKeyButtonUI::SetAttribute(const QString& name, const QString& value)
     } else {
         CButtonUI::SetAttribute(name, value);
         // The panel paints under and over this key: Qt must not skip it there.
-        if (m_paintedByPanel)
+        if (m_picture)
             setAttribute(Qt::WA_OpaquePaintEvent, false);
     }
     ++m_generation;
@@ -101,8 +100,8 @@ void CDeviceKeyButtonUI::SetLight(DWORD color, BYTE alpha, bool on) {
     m_dwLightColor = color;
     m_lightAlpha = alpha;
     m_bLightOn = on;
-    if (m_paintedByPanel)
-        static_cast<CSelectPanelUI*>(parentWidget())->KeyChanged(geometry());
+    if (m_picture)
+        m_picture->KeyChanged(geometry());
     else
         update();
 }
@@ -224,8 +223,8 @@ QPixmap CDeviceKeyButtonUI::RenderLayer(bool over, qreal ratio) {
 
 bool CDeviceKeyButtonUI::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange) {
-        m_paintedByPanel = qobject_cast<CSelectPanelUI*>(parentWidget()) != nullptr;
-        if (m_paintedByPanel)
+        m_picture = dynamic_cast<IKeyPicture*>(parentWidget());
+        if (m_picture)
             setAttribute(Qt::WA_OpaquePaintEvent, false);
     }
     return CButtonUI::event(event);
@@ -234,7 +233,7 @@ bool CDeviceKeyButtonUI::event(QEvent* event) {
 void CDeviceKeyButtonUI::paintEvent(QPaintEvent* event) {
     // A hundred keys painted in one pass of their panel cost far less than a hundred
     // paint passes, which matters while a lighting effect changes them all.
-    if (m_paintedByPanel)
+    if (m_picture)
         return;
     CButtonUI::paintEvent(event);
 }

@@ -9,6 +9,16 @@
 #include <QFont>
 #include <QPixmap>
 
+// A picture that paints its keys itself, all in one pass, and hears when a key's
+// light changed (the keys then paint nothing of their own).
+class IKeyPicture {
+public:
+    virtual void KeyChanged(const QRect& keyRect) = 0;
+
+protected:
+    ~IKeyPicture() = default;
+};
+
 class CDeviceKeyButtonUI : public CButtonUI {
     Q_OBJECT
 public:
@@ -50,7 +60,7 @@ public:
     // ratio. A picture panel paints all its keys this way in one pass; a key outside
     // one paints itself.
     void PaintKey(QPainter& painter, qreal ratio);
-    bool IsPaintedByPanel() const { return m_paintedByPanel; }
+    bool IsPaintedByPanel() const { return m_picture != nullptr; }
 
 protected:
     bool event(QEvent* event) override;
@@ -100,5 +110,5 @@ private:
     DWORD m_dwLightColor = 255;
     BYTE m_lightAlpha = 200;
     bool m_bInSelection = false;
-    bool m_paintedByPanel = false;
+    IKeyPicture* m_picture = nullptr; // the parent, when it paints the keys
 };

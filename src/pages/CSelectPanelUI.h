@@ -6,12 +6,13 @@
 // panel reports "click_select_end". The rectangle itself is not drawn.
 // The panel paints its key buttons itself, over its own picture.
 
+#include "pages/CDeviceKeyButtonUI.h"
 #include "uikit/CVerticalLayoutUI.h"
 
 #include <QPoint>
 #include <QRect>
 
-class CSelectPanelUI : public CVerticalLayoutUI {
+class CSelectPanelUI : public CVerticalLayoutUI, public IKeyPicture {
     Q_OBJECT
 public:
     explicit CSelectPanelUI(QWidget* parent = nullptr) : CVerticalLayoutUI(parent) {}
@@ -25,7 +26,7 @@ public:
 
     // A key's light changed: it is painted again with the others changed before the
     // next paint, as one rectangle (many small ones cost far more to paint).
-    void KeyChanged(const QRect& keyRect);
+    void KeyChanged(const QRect& keyRect) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
