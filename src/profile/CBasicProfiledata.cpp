@@ -73,9 +73,7 @@ void CBasicProfiledata::LoadInto(const QString& path, Json::Value& target) {
     if (target.isNull())
         return;
     if (!document.isObject()) {
-        const QFileInfo file(path);
-        if (file.exists() || file.isSymLink())
-            SetDamagedFileAside(path);
+        SetDamagedFileAside(path); // nothing when there is no file yet
         document = Json::Value(Json::objectValue);
     }
     JsonSlot(JsonSlot(document, "Device"), static_cast<Json::ArrayIndex>(m_deviceIndex)) = target;

@@ -27,7 +27,10 @@ ProfileListFile::ProfileListFile(QString folder, QString factoryPath)
 }
 
 QList<ProfileListEntry> ProfileListFile::Entries() const {
-    const Json::Value list = ReadJsonFile(Path());
+    return EntriesOf(ReadJsonFile(Path()));
+}
+
+QList<ProfileListEntry> ProfileListFile::EntriesOf(const Json::Value& list) {
     const Json::Value& profiles = JsonAt(list, "profilelist");
     QList<ProfileListEntry> entries;
     // A list is never longer than the program lets it grow, however long the file.
@@ -55,14 +58,14 @@ bool ProfileListFile::WriteList(const QList<ProfileListEntry>& entries, int sele
 }
 
 QList<ProfileListEntry> ProfileListFile::Load() {
-    QList<ProfileListEntry> entries = Entries();
+    const Json::Value list = ReadJsonFile(Path());
+    QList<ProfileListEntry> entries = EntriesOf(list);
     if (!entries.isEmpty())
         return entries;
     // A list that is there but cannot be read is kept, and the profiles it named are
     // found again from their own files; only without any is a new one made.
-    const QFileInfo file(Path());
-    if ((file.exists() || file.isSymLink()) && !ReadJsonFile(Path()).isObject())
-        SetDamagedFileAside(Path());
+    if (!list.isObject())
+        SetDamagedFileAside(Path()); // nothing when there is no list yet
     entries = FoundProfiles();
     if (!entries.isEmpty()) {
         WriteList(entries, 0);

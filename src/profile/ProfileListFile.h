@@ -54,6 +54,7 @@ public:
     bool Rename(int i, const QString& name);
 
 private:
+    static QList<ProfileListEntry> EntriesOf(const Json::Value& list);
     // The profiles whose files are in the folder, oldest first.
     QList<ProfileListEntry> FoundProfiles() const;
     bool WriteList(const QList<ProfileListEntry>& entries, int selected) const;

@@ -194,16 +194,18 @@ void CMainWnd::OnDeviceWriteFailed(DevicePage* page, bool macros) {
         return;
     }
     // A mouse that keeps refusing must not flood the desktop.
-    if (m_lastWriteNotice.isValid() && m_lastWriteNotice.elapsed() < kWriteNoticeGapMs)
+    ShowTrayWarning(m_lastWriteNotice, QStringLiteral("status_mouse_write_failed"));
+}
+
+void CMainWnd::ShowTrayWarning(QElapsedTimer& last, const QString& textKey) {
+    if (last.isValid() && last.elapsed() < kWriteNoticeGapMs)
         return;
     QSystemTrayIcon* tray = m_tray.GetSystemTrayIcon();
     if (!tray || !tray->isVisible() || !QSystemTrayIcon::supportsMessages())
         return;
-    m_lastWriteNotice.start();
-    tray->showMessage(
-        QCoreApplication::applicationName(),
-        CResourceManager::GetInstance()->GetText(QStringLiteral("status_mouse_write_failed")),
-        QSystemTrayIcon::Warning);
+    last.start();
+    tray->showMessage(QCoreApplication::applicationName(),
+                      CResourceManager::GetInstance()->GetText(textKey), QSystemTrayIcon::Warning);
 }
 
 void CMainWnd::OnSaveFailed(const QString& path) {
@@ -211,15 +213,7 @@ void CMainWnd::OnSaveFailed(const QString& path) {
     if (CControlUI* status = m_pm.FindControl(QStringLiteral("status_label")))
         status->SetText(QStringLiteral("status_save_failed"));
     // A folder that stays read-only must not flood the desktop.
-    if (m_lastSaveNotice.isValid() && m_lastSaveNotice.elapsed() < kWriteNoticeGapMs)
-        return;
-    m_lastSaveNotice.start();
-    QSystemTrayIcon* tray = m_tray.GetSystemTrayIcon();
-    if (tray && tray->isVisible() && QSystemTrayIcon::supportsMessages())
-        tray->showMessage(
-            QCoreApplication::applicationName(),
-            CResourceManager::GetInstance()->GetText(QStringLiteral("status_save_failed")),
-            QSystemTrayIcon::Warning);
+    ShowTrayWarning(m_lastSaveNotice, QStringLiteral("status_save_failed"));
 }
 
 void CMainWnd::StartScanner() {

@@ -97,6 +97,9 @@ public:
     // A data file could not be written: the status line and, where the desktop has
     // them, a notification say so.
     void OnSaveFailed(const QString& path);
+    // A notification with the language text of textKey, at most every kWriteNoticeGapMs
+    // for the same last-shown clock.
+    void ShowTrayWarning(QElapsedTimer& last, const QString& textKey);
     static constexpr int kWriteNoticeGapMs = 10000;
     void OnMenuCommand(const QString& item);
     void OpenAboutWindow();
