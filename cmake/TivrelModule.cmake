@@ -69,25 +69,30 @@ function(tivrel_module name)
   endif()
 endfunction()
 
-# tivrel_tests([PROCESS files...] [OWN files...]): the unit tests of the current
+# tivrel_tests([PROCESS files...] [OWN files...] [SANITIZED files...]): the unit tests of the current
 # folder (Test*.cpp) as one program, built when TIVREL_UNIT_TESTS is on; OWN unit
 # tests as programs of their own without the shared precompiled header (for
 # sources whose headers clash with it); the tests that run the built programs as
 # processes (PROCESS) each as a program of its own, built when TIVREL_PROCESS_TESTS
-# is on. Run with the offscreen Qt platform.
+# is on; SANITIZED process tests only in the sanitized build. Run with the offscreen
+# Qt platform.
 function(tivrel_tests)
-  cmake_parse_arguments(T "" "" "PROCESS;OWN" ${ARGN})
+  cmake_parse_arguments(T "" "" "PROCESS;OWN;SANITIZED" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Test*.cpp)
   set(process_srcs)
   foreach(p ${T_PROCESS})
     list(APPEND process_srcs ${CMAKE_CURRENT_SOURCE_DIR}/${p})
   endforeach()
+  set(sanitized_srcs)
+  foreach(p ${T_SANITIZED})
+    list(APPEND sanitized_srcs ${CMAKE_CURRENT_SOURCE_DIR}/${p})
+  endforeach()
   set(own_srcs)
   foreach(o ${T_OWN})
     list(APPEND own_srcs ${CMAKE_CURRENT_SOURCE_DIR}/${o})
   endforeach()
-  if(process_srcs OR own_srcs)
-    list(REMOVE_ITEM tests ${process_srcs} ${own_srcs})
+  if(process_srcs OR own_srcs OR sanitized_srcs)
+    list(REMOVE_ITEM tests ${process_srcs} ${own_srcs} ${sanitized_srcs})
   endif()
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   if(TIVREL_UNIT_TESTS AND tests)
@@ -108,6 +113,16 @@ function(tivrel_tests)
       get_filename_component(exe ${src} NAME_WE)
       add_executable(${exe} ${src})
       tivrel_test_target(${exe} ${src})
+    endforeach()
+  endif()
+  # Process tests whose point is the sanitizers' view of the running program: built in
+  # the sanitized build with its unit tests, once.
+  if(TIVREL_UNIT_TESTS AND TIVREL_SANITIZE)
+    foreach(src ${sanitized_srcs})
+      get_filename_component(exe ${src} NAME_WE)
+      add_executable(${exe} ${src})
+      tivrel_test_target(${exe} ${src})
+      add_dependencies(${exe} tivrel tivrel-devsim)
     endforeach()
   endif()
 endfunction()

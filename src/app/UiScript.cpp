@@ -9,14 +9,14 @@ namespace {
 
 // What follows the command word.
 enum class Args {
-    None,       // close, quit
+    None,       // close, quit, openmenu
     Name,       // click NAME
     NameText,   // type NAME TEXT
     NameKey,    // key NAME KEY
     NameNumber, // pick NAME INDEX, drag NAME VALUE
     NameRest,   // pickdata NAME USERDATA
     Number,     // wait MS
-    Rest,       // screenshot PATH
+    Rest,       // screenshot PATH, waitfile PATH
     Button,     // button NAME down|up
 };
 
@@ -27,7 +27,7 @@ struct Form {
     const char* what; // the argument's name in messages
 };
 
-constexpr std::array<Form, 15> kForms = {{
+constexpr std::array<Form, 17> kForms = {{
     {"click", Command::Click, Args::Name, "NAME"},
     {"select", Command::Select, Args::Name, "NAME"},
     {"type", Command::Type, Args::NameText, "TEXT"},
@@ -37,9 +37,11 @@ constexpr std::array<Form, 15> kForms = {{
     {"pickdata", Command::PickData, Args::NameRest, "USERDATA"},
     {"drag", Command::Drag, Args::NameNumber, "VALUE"},
     {"menu", Command::Menu, Args::Name, "ITEM"},
+    {"openmenu", Command::OpenMenu, Args::None, ""},
     {"close", Command::Close, Args::None, ""},
     {"wait", Command::Wait, Args::Number, "MS"},
     {"waitfor", Command::WaitFor, Args::Name, "NAME"},
+    {"waitfile", Command::WaitFile, Args::Rest, "PATH"},
     {"screenshot", Command::Screenshot, Args::Rest, "PATH"},
     {"quit", Command::Quit, Args::None, ""},
     {"button", Command::Button, Args::Button, "BUTTON"},

@@ -35,9 +35,11 @@ enum class Command {
     PickData,
     Drag,
     Menu,
+    OpenMenu, // the tray menu, left open
     Close,
     Wait,
     WaitFor,
+    WaitFile, // waitfile PATH: until the file exists, so that a test can pace the script
     Screenshot,
     Quit,
     KeyCode, // key CODE down|up: a key of the keyboard
@@ -57,7 +59,7 @@ struct Step {
     int line = 0; // 1-based line in the file
     Command command = Command::Quit;
     QString name;   // control or menu item
-    QString text;   // type: the text; pickdata: the user data; screenshot: the path
+    QString text;   // type: the text; pickdata: the user data; screenshot, waitfile: the path
     int number = 0; // pick: index; drag: value; wait: milliseconds; key CODE: the code
     Key key = Key::Return;
     MouseButton button = MouseButton::Left;

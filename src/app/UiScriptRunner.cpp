@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPixmap>
 #include <QTimer>
@@ -152,6 +153,9 @@ void UiScriptRunner::RunNext() {
     case Command::WaitFor:
         PollWaitFor(index, m_clock.elapsed() + kWaitForMs);
         break;
+    case Command::WaitFile:
+        PollWaitFile(index, m_clock.elapsed() + tivrel::uiscript::kMaxWaitMs);
+        break;
     case Command::Quit:
         Answer(index, QStringLiteral("ok"));
         Stop();
@@ -202,6 +206,25 @@ void UiScriptRunner::PollWaitFor(std::size_t index, qint64 deadline) {
     }
 }
 
+void UiScriptRunner::PollWaitFile(std::size_t index, qint64 deadline) {
+    if (!MainAlive()) {
+        RunNext();
+        return;
+    }
+    const Step& step = m_steps[index];
+    if (QFileInfo::exists(step.text)) {
+        Answer(index, QStringLiteral("ok"));
+        Schedule(kPaceMs, [this] { RunNext(); });
+    } else if (m_clock.elapsed() >= deadline) {
+        m_answered[index] = true;
+        Fail(step.line, QStringLiteral("no file %1 after %2 s")
+                            .arg(Quoted(step.text))
+                            .arg(tivrel::uiscript::kMaxWaitMs / 1000));
+    } else {
+        Schedule(kFilePollMs, [this, index, deadline] { PollWaitFile(index, deadline); });
+    }
+}
+
 bool UiScriptRunner::Perform(std::size_t index, QString* why) {
     const Step& step = m_steps[index];
     switch (step.command) {
@@ -218,6 +241,13 @@ bool UiScriptRunner::Perform(std::size_t index, QString* why) {
             CloseOpenMenus();
         return false;
     }
+    case Command::OpenMenu:
+        if (m_hooks.openMenu)
+            m_hooks.openMenu();
+        if (UiTestDriver::IsMenuOpen())
+            return true;
+        *why = QStringLiteral("no menu opened");
+        return false;
     case Command::Close: {
         QWidget* top = TopWindow();
         if (!top) {

@@ -48,6 +48,7 @@ public:
     static constexpr int kPaceMs = 10;      // between two lines
     static constexpr int kPollMs = 20;      // checks of ready and waitfor
     static constexpr int kWaitForMs = 5000; // the longest waitfor
+    static constexpr int kFilePollMs = 100; // checks of waitfile
     static constexpr int kReadyTimeoutMs = 30000;
     static constexpr int kSettleMs = 5000;
     // Where `button` presses the mouse: the middle of the thin line under the main
@@ -77,6 +78,7 @@ private:
     void WaitUntilReady();
     void WaitUntilSettled(qint64 deadline);
     void RunNext();
+    void PollWaitFile(std::size_t index, qint64 deadline);
     void Act(std::size_t index);
     void PollWaitFor(std::size_t index, qint64 deadline);
     // Performs a line that acts on a window; false with why on failure.

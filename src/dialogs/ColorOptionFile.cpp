@@ -24,12 +24,13 @@ ColorOptionFile::ColorOptionFile(QString path, QString defaultPath)
     : m_path(std::move(path)), m_defaultPath(std::move(defaultPath)) {}
 
 void ColorOptionFile::Load() {
-    m_root = ReadJsonFile(m_path);
+    // A damaged file is kept aside before the default copy takes its place.
+    m_root = ReadJsonFileForUpdate(m_path, kMaxColourFileBytes);
     if (m_root.isObject())
         return;
     TIVREL_DEBUG(
         QStringLiteral("colour file %1 missing or not an object: default copy used").arg(m_path));
-    m_root = ReadJsonFile(m_defaultPath);
+    m_root = ReadJsonFile(m_defaultPath, kMaxColourFileBytes);
     if (!m_root.isObject()) {
         m_root = Json::Value(Json::objectValue);
         return;
@@ -68,7 +69,7 @@ std::optional<ColorOptionFile::Favourite> ColorOptionFile::FavouriteAt(int i) co
 }
 
 bool ColorOptionFile::Save(const std::function<void(Json::Value& info)>& change) {
-    Json::Value root = ReadJsonFile(m_path);
+    Json::Value root = ReadJsonFileForUpdate(m_path, kMaxColourFileBytes);
     if (!root.isObject())
         root = Json::Value(Json::objectValue);
     Json::Value& info = JsonSlot(root, kInfo);

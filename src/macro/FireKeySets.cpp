@@ -75,7 +75,7 @@ bool IsFireKeySetFile(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile() || info.size() > kMaxFireKeySetBytes)
         return false;
-    const Json::Value doc = ReadJsonFile(path);
+    const Json::Value doc = ReadJsonFile(path, kMaxFireKeySetBytes);
     if (!doc.isObject() || !doc["Events"].isArray() ||
         static_cast<int>(doc["Events"].size()) != kEventsPerSet)
         return false;
@@ -102,11 +102,11 @@ FireKeyShot ShotAt(const Json::Value& events, int shot) {
 } // namespace
 
 FireKeyShot ReadFireKeyShot(const QString& path, int shot) {
-    return ShotAt(ReadJsonFile(path)["Events"], shot);
+    return ShotAt(ReadJsonFile(path, kMaxFireKeySetBytes)["Events"], shot);
 }
 
 QList<FireKeyShot> ReadFireKeyShots(const QString& path) {
-    const Json::Value events = ReadJsonFile(path)["Events"];
+    const Json::Value events = ReadJsonFile(path, kMaxFireKeySetBytes)["Events"];
     QList<FireKeyShot> shots;
     for (int b = 0; b < kShotsPerSet; ++b)
         shots.append(ShotAt(events, b));
@@ -116,7 +116,7 @@ QList<FireKeyShot> ReadFireKeyShots(const QString& path) {
 bool WriteFireKeyShot(const QString& path, int shot, const FireKeyShot& value) {
     if (shot < 0 || shot >= kShotsPerSet)
         return false;
-    Json::Value doc = ReadJsonFile(path);
+    Json::Value doc = ReadJsonFileForUpdate(path, kMaxFireKeySetBytes);
     if (!doc.isObject())
         doc = Json::Value(Json::objectValue);
     Json::Value& events = doc["Events"];

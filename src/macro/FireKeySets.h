@@ -4,6 +4,7 @@
 // device memory image.
 
 #include "macro/DeviceMemoryImage.h"
+#include "profile/FileLimits.h"
 
 #include <QList>
 #include <QString>
@@ -33,10 +34,9 @@ struct FireKeyShot {
 inline constexpr int kMaxShotMove = 255;
 inline constexpr int kMaxShotPause = 65535;
 
-// Whether the file at path is a set: a JSON object of at most kMaxFireKeySetBytes whose
-// "Events" holds the 180 events of 30 shots in the set's shape (click, release, two
-// moves, two zero moves).
-inline constexpr qint64 kMaxFireKeySetBytes = 256 * 1024;
+// Whether the file at path is a set: a JSON object of at most kMaxFireKeySetBytes
+// (FileLimits.h) whose "Events" holds the 180 events of 30 shots in the set's shape
+// (click, release, two moves, two zero moves).
 bool IsFireKeySetFile(const QString& path);
 // Shot of the set file; a missing or short file reads as a zero shot.
 FireKeyShot ReadFireKeyShot(const QString& path, int shot);

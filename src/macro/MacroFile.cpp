@@ -6,7 +6,7 @@
 QList<MacroEvent> MacroFile::ReadEvents(const QString& path) {
     if (path.isEmpty())
         return {};
-    const Json::Value document = ReadJsonFile(path);
+    const Json::Value document = ReadJsonFile(path, kMaxMacroFileBytes);
     return MacroEventsFromJson(JsonAt(document, "Events"));
 }
 

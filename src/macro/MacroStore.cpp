@@ -7,6 +7,7 @@
 #include "profile/JsonFile.h"
 #include "profile/TimestampId.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -31,12 +32,37 @@ QString MacroStore::MacroPath(const QString& guid) const {
 }
 
 QList<MacroIndexEntry> MacroStore::LoadIndex() const {
-    const Json::Value index = ReadJsonFile(IndexPath());
+    const Json::Value index = ReadJsonFile(IndexPath(), kMaxMacroIndexBytes);
+    if (!index.isObject())
+        return FoundMacros();
     const Json::Value& list = JsonAt(index, "MacroInfo");
     QList<MacroIndexEntry> entries;
     for (Json::ArrayIndex i = 0; i < JsonCount(list); ++i)
         entries.append({JsonText(JsonAt(list[i], "MacroName")), JsonText(JsonAt(list[i], "Guid"))});
     return entries;
+}
+
+QList<MacroIndexEntry> MacroStore::FoundMacros() const {
+    // Ids are creation times, so their order is the order the macros were added in.
+    QList<MacroIndexEntry> entries;
+    const QStringList files =
+        QDir(m_folder).entryList({QStringLiteral("*") + kMacroSuffix}, QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        const QString guid = file.chopped(kMacroSuffix.size());
+        if (MacroPath(guid).isEmpty())
+            continue;
+        const Json::Value macro = ReadJsonFile(m_folder + file, kMaxMacroFileBytes);
+        if (!macro.isObject())
+            continue;
+        entries.append({JsonText(JsonAt(macro, "MacroName")), guid});
+        if (entries.size() == kMaxMacrosPerDevice)
+            break;
+    }
+    return entries;
+}
+
+void MacroStore::SetDamagedIndexAside() const {
+    ReadJsonFileForUpdate(IndexPath(), kMaxMacroIndexBytes);
 }
 
 QStringList MacroStore::Names() const {
@@ -60,6 +86,7 @@ bool MacroStore::WriteIndex(const QList<MacroIndexEntry>& entries) const {
 }
 
 QString MacroStore::AppendEntry(const QString& name) {
+    SetDamagedIndexAside();
     QList<MacroIndexEntry> entries = LoadIndex();
     const QString guid = MakeTimestampId([&](const QString& id) {
         if (QFileInfo::exists(m_folder + id + kMacroSuffix))
@@ -74,6 +101,7 @@ QString MacroStore::AppendEntry(const QString& name) {
 }
 
 bool MacroStore::RemoveEntry(int index) {
+    SetDamagedIndexAside();
     QList<MacroIndexEntry> entries = LoadIndex();
     if (index < 0 || index >= entries.size())
         return false;
@@ -85,6 +113,7 @@ bool MacroStore::RemoveEntry(int index) {
 }
 
 bool MacroStore::RenameEntry(int index, const QString& name) {
+    SetDamagedIndexAside();
     QList<MacroIndexEntry> entries = LoadIndex();
     if (index < 0 || index >= entries.size())
         return false;
@@ -114,13 +143,14 @@ bool MacroStore::Export(const QString& guid, const QString& destination) const {
 
 MacroStore::ImportResult MacroStore::Import(const QString& source) {
     ImportResult result;
+    SetDamagedIndexAside();
     const QList<MacroIndexEntry> entries = LoadIndex();
     if (entries.size() >= kMaxMacrosPerDevice) {
         result.status = ImportStatus::TooManyMacros;
         return result;
     }
     QByteArray bytes;
-    if (!ReadWholeFile(source, &bytes)) {
+    if (!ReadWholeFile(source, &bytes, kMaxMacroFileBytes)) {
         result.status = ImportStatus::Unreadable;
         return result;
     }
@@ -161,10 +191,9 @@ QString MacroStore::ImportName(const QString& sourcePath, const QStringList& exi
 }
 
 DeviceMemoryImage::Result MacroStore::BuildImage(const QList<int>& indexes, int capacity) const {
-    const Json::Value index = ReadJsonFile(IndexPath());
-    if (index.isNull() || indexes.isEmpty())
-        return {};
     const QList<MacroIndexEntry> entries = LoadIndex();
+    if (indexes.isEmpty() || (entries.isEmpty() && !QFileInfo::exists(IndexPath())))
+        return {};
     std::vector<DeviceMemoryImage::EventList> lists;
     for (const int i : indexes) {
         DeviceMemoryImage::EventList list;

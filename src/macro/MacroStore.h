@@ -47,7 +47,8 @@ public:
     // index naming "../x" never reaches outside the folder.
     QString MacroPath(const QString& guid) const;
 
-    // The entries in order; a missing or unreadable index is empty.
+    // The entries in order. Without a readable index, the macros found in their own
+    // files, oldest first (each names itself); none when there are none.
     QList<MacroIndexEntry> LoadIndex() const;
     QStringList Names() const;
     int Count() const { return static_cast<int>(LoadIndex().size()); }
@@ -80,6 +81,10 @@ public:
 
 private:
     bool WriteIndex(const QList<MacroIndexEntry>& entries) const;
+    QList<MacroIndexEntry> FoundMacros() const;
+    // Before the index is written anew: a damaged one is kept aside (and the macros
+    // are found from their files).
+    void SetDamagedIndexAside() const;
 
     QString m_folder;
     QString m_indexFileName;

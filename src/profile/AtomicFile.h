@@ -4,6 +4,8 @@
 // folder, reach the disk, and only then take the old file's name. A crash or power
 // loss during a save leaves either the old or the new file, never a torn one.
 
+#include "profile/FileLimits.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,9 +14,6 @@
 // Replaces the file at path with data. Returns false (and leaves the old file as it
 // was) when the folder is not writable or the disk refuses the data.
 bool WriteFileAtomically(const QString& path, const QByteArray& data);
-
-// No data file of the program comes near this; anything larger is not one of ours.
-inline constexpr qint64 kMaxDataFileBytes = 16 * 1024 * 1024;
 
 // Told of every save that failed (a read-only or full data folder), on the thread
 // that tried it, so that the user hears of it; each later save tries again. Empty: none.

@@ -27,7 +27,7 @@ bool CBasicProfiledata::SaveSectionTo(const Json::Value& section, const QString&
     // Nothing loaded means nothing to store; writing a null would wipe the device section.
     if (path.isEmpty() || !section.isObject())
         return false;
-    Json::Value document = ReadJsonFile(path);
+    Json::Value document = ReadJsonFileForUpdate(path, kMaxProfileBytes);
     if (!document.isObject())
         document = Json::Value(Json::objectValue);
     JsonSlot(JsonSlot(document, "Device"), static_cast<Json::ArrayIndex>(m_deviceIndex)) = section;
@@ -50,7 +50,7 @@ bool CBasicProfiledata::SetProfileFile(const QString& folder, const QString& id)
 }
 
 Json::Value CBasicProfiledata::ReadSectionOf(const QString& path) const {
-    const Json::Value document = ReadJsonFile(path);
+    const Json::Value document = ReadJsonFile(path, kMaxProfileBytes);
     const Json::Value& section =
         JsonAt(JsonAt(document, "Device"), static_cast<Json::ArrayIndex>(m_deviceIndex));
     return section.isObject() ? section : Json::Value();
@@ -60,7 +60,7 @@ void CBasicProfiledata::LoadInto(const QString& path, Json::Value& target) {
     target = Json::Value();
     if (path.isEmpty())
         return;
-    Json::Value document = ReadJsonFile(path);
+    Json::Value document = ReadJsonFile(path, kMaxProfileBytes);
     const Json::Value& stored =
         JsonAt(JsonAt(document, "Device"), static_cast<Json::ArrayIndex>(m_deviceIndex));
     if (stored.isObject()) {
@@ -176,7 +176,7 @@ void CBasicProfiledata::SetScratchKeyList(const std::vector<KeyListEntry>& list)
 }
 
 const Json::Value& CBasicProfiledata::LoadLightConfig() {
-    m_lightConfig = ReadJsonFile(m_lightConfigPath);
+    m_lightConfig = ReadJsonFile(m_lightConfigPath, kMaxLightTableBytes);
     return m_lightConfig;
 }
 
@@ -203,7 +203,7 @@ std::vector<LedEffectStep> CBasicProfiledata::LoadCustomEffectSteps(int position
         IdFilePath(folder, JsonText(JsonAt(entry, "Guid")), QStringLiteral(".light"));
     if (path.isEmpty())
         return m_effectSteps;
-    const Json::Value effect = ReadJsonFile(path);
+    const Json::Value effect = ReadJsonFile(path, kMaxProfileBytes);
     const Json::Value& steps = JsonAt(effect, "LEDEffectList");
     for (Json::ArrayIndex i = 0; i < JsonCount(steps); ++i) {
         LedEffectStep step;

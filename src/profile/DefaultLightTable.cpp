@@ -6,7 +6,7 @@ DefaultLightTable ReadDefaultLightTable(const QString& path, int familyNumber) {
     DefaultLightTable table;
     if (familyNumber < 0)
         return table;
-    const Json::Value document = ReadJsonFile(path);
+    const Json::Value document = ReadJsonFile(path, kMaxLightTableBytes);
     const auto family = static_cast<Json::ArrayIndex>(familyNumber);
     const Json::Value& effects = JsonAt(JsonAt(document, "DefaultLightName"), family);
     if (effects.isArray()) {

@@ -5,6 +5,8 @@
 // the desktop's own INI readers do; what the program does not know (other sections,
 // keys, comments) is kept when it writes a value.
 
+#include "profile/FileLimits.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,7 +28,7 @@ public:
     }
 
     // Files beyond this are not read: a settings file is a few lines.
-    static constexpr qint64 kMaxBytes = 64 * 1024;
+    static constexpr qint64 kMaxBytes = kMaxSettingsFileBytes;
 
 private:
     QStringList ReadLines() const;

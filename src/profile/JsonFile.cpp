@@ -2,6 +2,7 @@
 
 #include "platform/DebugLog.h"
 #include "profile/AtomicFile.h"
+#include "profile/DamagedFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,17 +40,26 @@ Json::Value JsonFromBytes(const QByteArray& bytes) {
     return root;
 }
 
-Json::Value ReadJsonFile(const QString& path) {
+Json::Value ReadJsonFile(const QString& path, qint64 maxBytes) {
     // A pipe or device node in a file's place would hold the caller up, a huge file
     // would be read whole: neither is a file of ours.
     QByteArray bytes;
-    if (!ReadWholeFile(path, &bytes, kMaxJsonFileBytes)) {
+    if (!ReadWholeFile(path, &bytes, maxBytes)) {
         TIVREL_DEBUG(QStringLiteral("readjsonFile 错误吗：：%1\n").arg(errno));
         TIVREL_DEBUG(path);
         return Json::Value();
     }
     TIVREL_DEBUG(QStringLiteral("readjsonFile 错误吗：：%1\n").arg(0));
     return JsonFromBytes(bytes);
+}
+
+Json::Value ReadJsonFileForUpdate(const QString& path, qint64 maxBytes) {
+    Json::Value document = ReadJsonFile(path, maxBytes);
+    if (!document.isObject()) {
+        SetDamagedFileAside(path); // nothing when there is no file
+        return Json::Value();
+    }
+    return document;
 }
 
 QByteArray JsonToBytes(const Json::Value& value) {

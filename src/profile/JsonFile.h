@@ -11,12 +11,15 @@
 
 #include <cstdint>
 
-// Largest JSON file read; the biggest of ours (a keyboard profile) is under 200 KiB.
-inline constexpr qint64 kMaxJsonFileBytes = kMaxDataFileBytes;
-
 // The whole file parsed; null for a missing, empty, unreadable or unparsable file,
-// and for a path that is not a plain file of at most kMaxJsonFileBytes.
-Json::Value ReadJsonFile(const QString& path);
+// and for a path that is not a plain file of at most maxBytes (FileLimits.h has the
+// bound of each kind of file).
+Json::Value ReadJsonFile(const QString& path, qint64 maxBytes = kMaxDataFileBytes);
+
+// ReadJsonFile for a caller about to write the file anew: a file that is there but
+// holds no JSON object is set aside first (DamagedFiles.h), so that the write does not
+// destroy it. Null then, as for a missing file.
+Json::Value ReadJsonFileForUpdate(const QString& path, qint64 maxBytes);
 
 // Indented JSON and a line end, replacing the file whole (see AtomicFile.h).
 bool WriteJsonFile(const QString& path, const Json::Value& value);

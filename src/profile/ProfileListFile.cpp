@@ -27,7 +27,7 @@ ProfileListFile::ProfileListFile(QString folder, QString factoryPath)
 }
 
 QList<ProfileListEntry> ProfileListFile::Entries() const {
-    return EntriesOf(ReadJsonFile(Path()));
+    return EntriesOf(ReadJsonFile(Path(), kMaxProfileListBytes));
 }
 
 QList<ProfileListEntry> ProfileListFile::EntriesOf(const Json::Value& list) {
@@ -58,7 +58,7 @@ bool ProfileListFile::WriteList(const QList<ProfileListEntry>& entries, int sele
 }
 
 QList<ProfileListEntry> ProfileListFile::Load() {
-    const Json::Value list = ReadJsonFile(Path());
+    const Json::Value list = ReadJsonFile(Path(), kMaxProfileListBytes);
     QList<ProfileListEntry> entries = EntriesOf(list);
     if (!entries.isEmpty())
         return entries;
@@ -75,7 +75,7 @@ QList<ProfileListEntry> ProfileListFile::Load() {
     const QString id = MakeTimestampId(m_folder, kProfileSuffix);
     entries.append({QStringLiteral("Profile1"), id});
     WriteList(entries, 0);
-    Json::Value profile = ReadJsonFile(m_factoryPath);
+    Json::Value profile = ReadJsonFile(m_factoryPath, kMaxProfileBytes);
     if (!profile.isObject())
         profile = Json::Value(Json::objectValue);
     profile["profilename"] = "Profile1";
@@ -95,7 +95,7 @@ QList<ProfileListEntry> ProfileListFile::FoundProfiles() const {
         const QString id = name.chopped(kProfileSuffix.size());
         if (ProfilePathOf(id).isEmpty() || !name.endsWith(kProfileSuffix))
             continue;
-        const Json::Value profile = ReadJsonFile(m_folder + name);
+        const Json::Value profile = ReadJsonFile(m_folder + name, kMaxProfileBytes);
         if (!profile.isObject())
             continue;
         const QString profileName = JsonText(JsonAt(profile, "profilename"));
@@ -105,7 +105,7 @@ QList<ProfileListEntry> ProfileListFile::FoundProfiles() const {
 }
 
 int ProfileListFile::Selected() const {
-    const Json::Value list = ReadJsonFile(Path());
+    const Json::Value list = ReadJsonFile(Path(), kMaxProfileListBytes);
     const Json::Value& profiles = JsonAt(list, "profilelist");
     const auto count = static_cast<std::int64_t>(JsonCount(profiles));
     // The whole number as written: a negative or over-long one must not wrap into range.
@@ -152,7 +152,7 @@ QString ProfileListFile::Append(const QString& name, const Json::Value& document
                 return true;
         return false;
     });
-    Json::Value profile = document.isNull() ? ReadJsonFile(m_factoryPath) : document;
+    Json::Value profile = document.isNull() ? ReadJsonFile(m_factoryPath, kMaxProfileBytes) : document;
     if (!profile.isObject())
         profile = Json::Value(Json::objectValue);
     profile["profilename"] = JsonString(name);

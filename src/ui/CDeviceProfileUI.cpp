@@ -297,7 +297,7 @@ bool CDeviceProfileUI::CopyProfile() {
     if (selected < 0 || selected >= names.size() || AtLimit(static_cast<int>(names.size())))
         return false;
     const QString name = CopyProfileName(names[selected], names);
-    Json::Value document = ReadJsonFile(ProfilePath(selected));
+    Json::Value document = ReadJsonFile(ProfilePath(selected), kMaxProfileBytes);
     if (!document.isObject()) // an unreadable source copies the factory profile
         document = Json::Value();
     if (ProfileListFile(m_deviceFolder, m_factoryPath).Append(name, document).isEmpty())
@@ -307,16 +307,12 @@ bool CDeviceProfileUI::CopyProfile() {
 }
 
 bool CDeviceProfileUI::ReadImportFile(const QString& path, Json::Value* document) {
-    QFile file(path);
-    if (QFileInfo(path).size() > kMaxImportBytes || !file.open(QIODevice::ReadOnly)) {
+    // A pipe or device node picked in the file dialog would hold the window up.
+    QByteArray bytes;
+    if (!ReadWholeFile(path, &bytes, kMaxImportBytes)) {
         TIVREL_DEBUG(QStringLiteral("profile import: %1 too big or unreadable").arg(path));
         return false;
     }
-    // Read one byte past the bound: a file that grows or a device node that never
-    // ends is still refused.
-    const QByteArray bytes = file.read(kMaxImportBytes + 1);
-    if (bytes.size() > kMaxImportBytes)
-        return false;
     Json::Value value = JsonFromBytes(bytes);
     if (!value.isObject() || !value.isMember("profilename") || !value.isMember("profileUUID")) {
         TIVREL_DEBUG(QStringLiteral("profile import: %1 is not a profile").arg(path));
@@ -345,7 +341,7 @@ bool CDeviceProfileUI::ExportProfile(const QString& path) {
     const int selected = SelectedIndex();
     if (path.isEmpty() || selected < 0)
         return false;
-    const Json::Value document = ReadJsonFile(ProfilePath(selected));
+    const Json::Value document = ReadJsonFile(ProfilePath(selected), kMaxProfileBytes);
     if (!document.isObject())
         return false;
     return WriteJsonFile(path, document);
@@ -356,14 +352,14 @@ bool CDeviceProfileUI::ResetProfile() {
     const QList<ProfileListEntry> entries =
         ProfileListFile(m_deviceFolder, m_factoryPath).Entries();
     const QString path = ProfilePath(selected);
-    Json::Value profile = ReadJsonFile(m_factoryPath);
+    Json::Value profile = ReadJsonFile(m_factoryPath, kMaxProfileBytes);
     if (path.isEmpty() || selected >= entries.size() || !profile.isObject())
         return false;
     profile["profilename"] = JsonString(entries[selected].name);
     profile["profileUUID"] = JsonString(entries[selected].id);
     if (m_kind == DEVICE_KIND_HEADSET) {
         // The user's own equaliser presets survive the reset.
-        const Json::Value old = ReadJsonFile(path);
+        const Json::Value old = ReadJsonFile(path, kMaxProfileBytes);
         const Json::Value& oldSection = JsonAt(JsonAt(old, "Device"), 0);
         for (const char* key : {"CustomEQNameInfo", "CustomEQHzValueInfo"}) {
             const Json::Value& kept = JsonAt(oldSection, key);
@@ -389,7 +385,7 @@ int CDeviceProfileUI::RenameProfile(const QString& name) {
     if (!ProfileListFile(m_deviceFolder, m_factoryPath).Rename(selected, trimmed))
         return kRenameNotDone;
     const QString path = ProfilePath(selected);
-    Json::Value profile = ReadJsonFile(path);
+    Json::Value profile = ReadJsonFile(path, kMaxProfileBytes);
     if (profile.isObject()) {
         profile["profilename"] = JsonString(trimmed);
         WriteJsonFile(path, profile);

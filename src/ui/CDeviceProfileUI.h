@@ -11,6 +11,7 @@
 
 #include "device/DeviceCatalog.h"
 #include "pages/IProfilePanel.h"
+#include "profile/FileLimits.h"
 #include "uikit/CVerticalLayoutUI.h"
 
 #include <QPointer>
@@ -31,10 +32,9 @@ public:
     static constexpr int kFunctionTabCount = 9;
     // Height of a row of the drop-down list.
     static constexpr int kItemHeight = 30;
-    // Largest file taken by ImportProfile. The biggest factory profile (a keyboard's,
-    // with its custom light table) is under 200 KiB; 4 MiB leaves ample room while a
-    // stray video or disk image picked by mistake is refused before it is read.
-    static constexpr qint64 kMaxImportBytes = 4 * 1024 * 1024;
+    // Largest file taken by ImportProfile: a stray video or disk image picked by
+    // mistake is refused before it is read.
+    static constexpr qint64 kMaxImportBytes = ::kMaxImportBytes;
 
     // Results of RenameProfile.
     static constexpr int kRenameTaken = 0;    // another profile has the name

@@ -52,7 +52,7 @@ QString Text(const Json::Value& entry, const char* key) {
 
 QList<LanguageEntry> ReadLanguageList(const QString& path) {
     QList<LanguageEntry> list;
-    const Json::Value doc = ReadJsonFile(path);
+    const Json::Value doc = ReadJsonFile(path, kMaxSettingsFileBytes);
     if (!doc.isObject() || !doc["Language"].isArray())
         return list;
     for (const Json::Value& e : doc["Language"]) {

@@ -8,6 +8,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "support/PrivateBus.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,27 +73,6 @@ TEST_F(AppProcess, SecondCopyExitsWithoutWindow) {
     EXPECT_EQ(first.state(), QProcess::Running);
     Stop(first);
 }
-
-// A private session bus, so that no other test's copy of the program answers.
-class PrivateBus {
-public:
-    PrivateBus() {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address=1")});
-        if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-    const QString& Address() const { return m_address; }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
 
 TEST_F(AppProcess, SecondCopyBringsTheFirstToTheFront) {
     PrivateBus bus;

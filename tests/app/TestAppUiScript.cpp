@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -346,36 +345,6 @@ TEST_F(AppUiScript, QuitWithAModalWindowOpenClosesItFirst) {
           "ui-script:3: click device_copy_btn: ok", "ui-script:4: quit: ok"})
         EXPECT_TRUE(Said(line)) << line << "\n" << Errors();
     EXPECT_TRUE(EndedOrderly()) << Errors();
-}
-
-// A logout (SIGTERM) while a file dialog, a question box or a modal window is open:
-// those end first, then the window, orderly and with status 0. Before, the window
-// was closed under the open dialog, whose caller then used what had been freed.
-TEST_F(AppUiScript, TerminationWithADialogOpenEndsOrderly) {
-    // The last line opens it; the next ones run in its loop.
-    for (const char* opening :
-         {"click device_export_btn", "click device_import_btn", "click device_add_btn",
-          "click device_sub_btn", "menu about_menu",
-          "select system_Op_tab\nwaitfor DPI_color_option_2\nclick DPI_color_option_2"}) {
-        SCOPED_TRACE(opening);
-        const QString lines = QString::fromUtf8(opening);
-        const int waitLine = static_cast<int>(lines.count(QLatin1Char('\n'))) + 2;
-        m_errors.clear();
-        m_program.setProcessEnvironment(m_env);
-        m_program.setProcessChannelMode(QProcess::SeparateChannels);
-        m_program.start(kProgram,
-                        {QStringLiteral("--simulate"), QStringLiteral("--ui-script"),
-                         WriteScript(lines + QStringLiteral("\nwait 300\nwait 30000\nquit\n"))});
-        ASSERT_TRUE(m_program.waitForStarted(10000));
-        const QByteArray waited =
-            QStringLiteral("ui-script:%1: wait 300: ok").arg(waitLine).toUtf8();
-        ASSERT_TRUE(WaitForSaid(waited.constData())) << Errors();
-        ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
-        EXPECT_EQ(WaitForEnd(), 0) << Errors();
-        EXPECT_TRUE(EndedOrderly()) << Errors();
-        const QByteArray after = QStringLiteral("ui-script:%1:").arg(waitLine + 1).toUtf8();
-        EXPECT_FALSE(Said(after.constData())) << "ended by the signal, not the script";
-    }
 }
 
 // A damaged profile list is kept aside with one message, and the list is found

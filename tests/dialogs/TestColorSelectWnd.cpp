@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -218,8 +219,15 @@ TEST_F(ColorSelectWnd, DamagedColourFileOpensAndKeepsWhatIsRight) {
         {"not an object", R"([1, 2, 3])", false, true},
         {"not JSON", "colour", false, true},
     };
+    const QFileInfo colourFile(ColourFile());
+    const auto keptCopies = [&] {
+        return QDir(colourFile.path())
+            .entryList({colourFile.fileName() + QStringLiteral(".damaged-*")}, QDir::Files)
+            .size();
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const qsizetype copiesBefore = keptCopies();
         QFile file(ColourFile());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(c.text);
@@ -238,6 +246,8 @@ TEST_F(ColorSelectWnd, DamagedColourFileOpensAndKeepsWhatIsRight) {
             EXPECT_EQ(ReadJsonFile(ColourFile()),
                       ReadJsonFile(kDefaultData + ColorOptionFile::kFileName));
         }
+        // What could not be read is kept, never overwritten.
+        EXPECT_EQ(keptCopies(), copiesBefore + (c.replacedByDefault ? 1 : 0));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "macro/FireKeySets.h"
 #include "profile/JsonFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -60,6 +61,15 @@ TEST_F(FireKeySetFiles, AShotWritesItsSixEvents) {
     EXPECT_EQ(ReadFireKeyShot(path, 29), (FireKeyShot{false, 255, true, 255, 65535}));
     EXPECT_FALSE(WriteFireKeyShot(path, 30, {}));
     EXPECT_TRUE(IsFireKeySetFile(path));
+}
+
+// A shot written into a set file that cannot be read starts a new file; the old one
+// is kept aside.
+TEST_F(FireKeySetFiles, AShotIntoADamagedSetKeepsTheOldFile) {
+    const QString path = Write("{\"Events\": [ {\"Action\": ");
+    ASSERT_TRUE(WriteFireKeyShot(path, 0, {true, 3, false, 4, 70}));
+    EXPECT_EQ(ReadFireKeyShot(path, 0), (FireKeyShot{true, 3, false, 4, 70}));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("other.shoot.damaged-*")}).size(), 1);
 }
 
 TEST_F(FireKeySetFiles, OnlySetsCountAsSets) {

@@ -89,6 +89,27 @@ TEST_F(MacroStoreTest, IndexAppendRenameRemove) {
     EXPECT_FALSE(store.RemoveEntry(3));
 }
 
+// A damaged index loses no macro: they are found from their own files, oldest first,
+// and the next change writes a new index after the old one is kept aside.
+TEST_F(MacroStoreTest, ADamagedIndexIsKeptAndTheMacrosFoundAgain) {
+    MacroStore store(folder);
+    const QString a = store.AppendEntry(QStringLiteral("first"));
+    const QString b = store.AppendEntry(QStringLiteral("second"));
+    ASSERT_EQ(store.SaveMacro(a, QStringLiteral("first"), {MacroEvent{true, 4, 10, 30}}),
+              MacroStore::SaveStatus::Saved);
+    ASSERT_EQ(store.SaveMacro(b, QStringLiteral("second"), {MacroEvent{true, 5, 10, 30}}),
+              MacroStore::SaveStatus::Saved);
+    Write(store.IndexPath(), "{\"MacroInfo\": [ {\"MacroName\": \"fir");
+
+    const QList<MacroIndexEntry> found = {{QStringLiteral("first"), a},
+                                          {QStringLiteral("second"), b}};
+    EXPECT_EQ(store.LoadIndex(), found);
+    const QString c = store.AppendEntry(QStringLiteral("third"));
+    ASSERT_FALSE(c.isEmpty());
+    EXPECT_EQ(store.LoadIndex(), found + QList<MacroIndexEntry>{{QStringLiteral("third"), c}});
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("macro.config.damaged-*")}).size(), 1);
+}
+
 TEST_F(MacroStoreTest, EventsReadTolerantly) {
     MacroStore store(folder);
     const QString guid = QStringLiteral("2024_01_01_00_00_00_001");

@@ -54,6 +54,42 @@ TEST(JsonFileRead, APipeInAFilesPlaceIsNotOpened) {
     EXPECT_TRUE(ReadJsonFile(link).isNull());
 }
 
+// Before a file is written anew, one that is there but is not a JSON object of at most
+// its kind's size is kept aside; a good or missing file is left as it is.
+TEST(JsonFileRead, ForAnUpdateADamagedFileIsKeptAside) {
+    QTemporaryDir dir;
+    const qint64 cap = 1024;
+    const struct {
+        const char* name;
+        QByteArray text; // empty name of text: no file
+        bool object;
+        bool keptAside;
+    } cases[] = {
+        {"good.json", "{\"a\": 1}", true, false},
+        {"missing.json", "", false, false},
+        {"truncated.json", "{\"a\": ", false, true},
+        {"array.json", "[1, 2]", false, true},
+        {"big.json", "{\"a\": \"" + QByteArray(cap, 'x') + "\"}", false, true},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        const QString path = dir.filePath(name);
+        if (!c.text.isEmpty())
+            WriteText(dir, name, c.text);
+        const Json::Value document = ReadJsonFileForUpdate(path, cap);
+        EXPECT_EQ(document.isObject(), c.object) << c.name;
+        const QStringList copies =
+            QDir(dir.path()).entryList({name + QStringLiteral(".damaged-*")}, QDir::Files);
+        EXPECT_EQ(copies.size(), c.keptAside ? 1 : 0) << c.name;
+        EXPECT_EQ(QFile::exists(path), !c.text.isEmpty() && !c.keptAside) << c.name;
+        if (c.keptAside && copies.size() == 1) {
+            QFile copy(dir.filePath(copies[0]));
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), c.text) << c.name;
+        }
+    }
+}
+
 TEST(JsonFileRead, AcceptsByteOrderMarkAndUtf8) {
     QTemporaryDir dir;
     const QString path =
