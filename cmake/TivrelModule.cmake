@@ -17,6 +17,10 @@ if(TIVREL_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(tivrel_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(TIVREL_TSAN)
+  target_compile_options(tivrel_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(tivrel_options INTERFACE -fsanitize=thread)
+endif()
 if(TIVREL_LINKER)
   target_link_options(tivrel_options INTERFACE -fuse-ld=${TIVREL_LINKER})
 endif()
@@ -134,8 +138,10 @@ function(tivrel_test_target exe)
   if(TIVREL_PCH AND NOT no_pch)
     target_precompile_headers(${exe} REUSE_FROM tivrel_test_pch)
   endif()
+  # Labelled by folder, so that a build of some test programs can run just theirs.
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS ${folder}
     DISCOVERY_TIMEOUT 60)
 endfunction()
