@@ -26,7 +26,12 @@ Json::Value JsonFromBytes(const QByteArray& bytes) {
         text.remove(0, 3);
     if (text.trimmed().isEmpty())
         return Json::Value();
+    // Strict: nothing after the document, no repeated keys, no single quotes. What the
+    // program writes always passes; anything else is a damaged file. Callers check
+    // the root's type themselves.
     Json::CharReaderBuilder builder;
+    Json::CharReaderBuilder::strictMode(&builder.settings_);
+    builder["strictRoot"] = false;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;

@@ -440,8 +440,11 @@ void DeviceListController::OnCommandLost(int row) {
         channel.CableInterface().Close();
         channel.ReceiverInterface().Close();
     }
-    if (CDeviceOptionUI* item = ItemOfPage(page))
+    if (CDeviceOptionUI* item = ItemOfPage(page)) {
+        // A first read still due would show the item again for a device that is gone.
+        item->StopTimers();
         HideAndReselect(ItemList()->GetItemIndex(item));
+    }
     ShowNoDeviceTexts();
 }
 

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,10 @@ protected:
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tivrel.debug=true"));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.Address());
         m_program.setProcessEnvironment(env);
+        // Into a file: a pipe the test does not empty while it waits on a bus call would
+        // stop the program at its next line of output.
         m_program.setProcessChannelMode(QProcess::MergedChannels);
+        m_program.setStandardOutputFile(m_home.filePath(QStringLiteral("program.log")));
     }
 
     void TearDown() override {
@@ -86,19 +90,37 @@ protected:
     }
 
     // Keeps the program's output flowing while the test does other things.
-    void Drain() { m_log += m_program.readAll(); }
+    void Drain() {
+        if (!m_logFile.isOpen()) {
+            m_logFile.setFileName(m_home.filePath(QStringLiteral("program.log")));
+            if (!m_logFile.open(QIODevice::ReadOnly))
+                return;
+        }
+        m_log += m_logFile.readAll();
+    }
+    void Pause(int ms) {
+        QThread::msleep(static_cast<unsigned long>(ms));
+        Drain();
+    }
+    void StartProgram(const QStringList& args) {
+        m_logFile.close();
+        m_log.clear();
+        m_program.start(kProgram, args);
+    }
+    // The end of the log, for failure messages.
+    QByteArray Tail() const { return m_log.right(20000); }
 
     bool LogShowsAfter(qsizetype from, const QByteArray& text, int timeoutMs) {
         for (int waited = 0; waited < timeoutMs && m_log.indexOf(text, from) < 0; waited += 20) {
-            m_program.waitForReadyRead(20);
-            Drain();
+            Pause(20);
         }
         return m_log.indexOf(text, from) >= 0;
     }
 
     // The program's end: its status (-1 when it did not end in time or crashed).
     int WaitForEnd() {
-        if (!m_program.waitForFinished(60000))
+        // Output read on the way may have seen the end already.
+        if (m_program.state() != QProcess::NotRunning && !m_program.waitForFinished(60000))
             return -1;
         Drain();
         return m_program.exitStatus() == QProcess::NormalExit ? m_program.exitCode() : -1;
@@ -106,7 +128,7 @@ protected:
     bool EndedOrderly() const { return m_log.contains(QStringLiteral("退出测试").toUtf8()); }
     static void ExpectNoSanitizerReport(const QByteArray& log) {
         for (const char* mark : kSanitizerMarks) {
-            EXPECT_FALSE(log.contains(mark)) << log.constData();
+            EXPECT_FALSE(log.contains(mark)) << log.mid(log.indexOf(mark), 20000).constData();
         }
     }
 
@@ -114,8 +136,7 @@ protected:
         for (int waited = 0; waited < timeoutMs; waited += 100) {
             if (Devsim("read mouse 14 63") != before)
                 return true;
-            m_program.waitForReadyRead(100);
-            Drain();
+            Pause(100);
         }
         return false;
     }
@@ -126,6 +147,7 @@ protected:
     PrivateBus m_bus;
     QProcess m_devsim;
     QProcess m_program;
+    QFile m_logFile;
     QByteArray m_log;
 };
 
@@ -146,9 +168,9 @@ TEST_F(AppSanitized, ARandomWalkOfFaultsLeavesTheProgramWhole) {
                                            .arg(go));
     StartDevsim();
     ASSERT_EQ(Devsim("plug mouse cable"), "ok");
-    m_program.start(kProgram, {QStringLiteral("--ui-script"), script});
+    StartProgram({QStringLiteral("--ui-script"), script});
     ASSERT_TRUE(m_program.waitForStarted(10000));
-    ASSERT_TRUE(LogShowsAfter(0, "mouse read", 30000)) << m_log.constData();
+    ASSERT_TRUE(LogShowsAfter(0, "mouse read", 30000)) << Tail().constData();
 
     QDBusConnection bus =
         QDBusConnection::connectToBus(m_bus.Address(), QStringLiteral("soak-test"));
@@ -156,8 +178,7 @@ TEST_F(AppSanitized, ARandomWalkOfFaultsLeavesTheProgramWhole) {
     for (int i = 0;
          i < 100 && !bus.interface()->isServiceRegistered(QStringLiteral("org.tivrel.Tivrel"));
          ++i) {
-        m_program.waitForReadyRead(50);
-        Drain();
+        Pause(50);
     }
     ASSERT_TRUE(bus.interface()->isServiceRegistered(QStringLiteral("org.tivrel.Tivrel")));
 
@@ -169,28 +190,34 @@ TEST_F(AppSanitized, ARandomWalkOfFaultsLeavesTheProgramWhole) {
     }
     const SoakWalk::Figures& figures = walk.Results();
     ASSERT_EQ(m_program.state(), QProcess::Running) << "after " << figures.lastStep << "\n"
-                                                    << m_log.constData();
-    EXPECT_EQ(figures.busUnanswered, 0);
-    EXPECT_LT(figures.busSlowestMs, 2000);
+                                                    << Tail().constData();
+    EXPECT_EQ(figures.busUnanswered, 0) << "slowest after " << figures.busSlowestAfter;
+    EXPECT_LT(figures.busSlowestMs, 2000) << "after " << figures.busSlowestAfter;
     EXPECT_EQ(figures.devsimSilent, 0);
 
     // The faults gone and the mouse plugged again by cable alone: it is read, and a
     // change made in the window reaches it.
     walk.Calm();
-    for (const char* way : {"mouse cable", "mouse receiver"})
+    for (const char* way :
+         {"mouse cable", "mouse receiver", "pad cable", "keyboard cable", "keyboard receiver"})
         Devsim(std::string("unplug ") + way);
+    Pause(2000); // the program follows the unplugs
     const qsizetype from = m_log.size();
     ASSERT_EQ(Devsim("plug mouse cable"), "ok");
-    ASSERT_TRUE(LogShowsAfter(from, "mouse read", 15000)) << m_log.mid(from).constData();
+    ASSERT_TRUE(LogShowsAfter(from, QStringLiteral("添加一个鼠标设备").toUtf8(), 15000))
+        << Tail().constData();
+    ASSERT_TRUE(LogShowsAfter(m_log.indexOf(QStringLiteral("添加一个鼠标设备").toUtf8(), from),
+                              "mouse read", 15000))
+        << Tail().constData();
     const std::string before = Devsim("read mouse 14 63");
     ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
-    EXPECT_TRUE(MouseChangesFrom(before, 15000)) << m_log.mid(from).constData();
+    EXPECT_TRUE(MouseChangesFrom(before, 15000)) << Tail().constData();
     walk.BusCall();
     EXPECT_EQ(walk.Results().busUnanswered, 0);
 
     ASSERT_TRUE(QFile(go + QStringLiteral(".end")).open(QIODevice::WriteOnly));
-    EXPECT_EQ(WaitForEnd(), 0) << m_log.constData();
-    EXPECT_TRUE(m_log.contains("ui-script:5: drag DPI_slider_2 2400: ok")) << m_log.constData();
+    EXPECT_EQ(WaitForEnd(), 0) << Tail().constData();
+    EXPECT_TRUE(m_log.contains("ui-script:5: drag DPI_slider_2 2400: ok")) << Tail().constData();
     ExpectNoSanitizerReport(m_log);
 
     ASSERT_EQ(Devsim("quit"), "ok");
@@ -215,17 +242,16 @@ TEST_F(AppSanitized, TerminationWithAWindowOpenEndsOrderly) {
             SCOPED_TRACE(std::string(opening) + ", round " + std::to_string(round));
             const QString lines = QString::fromUtf8(opening);
             const int waitLine = static_cast<int>(lines.count(QLatin1Char('\n'))) + 2;
-            m_log.clear();
-            m_program.start(kProgram, {QStringLiteral("--simulate"), QStringLiteral("--ui-script"),
-                                       WriteScript(lines + QStringLiteral("\nwait 300\n"
-                                                                          "wait 30000\nquit\n"))});
+            StartProgram({QStringLiteral("--simulate"), QStringLiteral("--ui-script"),
+                          WriteScript(lines + QStringLiteral("\nwait 300\n"
+                                                             "wait 30000\nquit\n"))});
             ASSERT_TRUE(m_program.waitForStarted(10000));
             const QByteArray waited =
                 QStringLiteral("ui-script:%1: wait 300: ok").arg(waitLine).toUtf8();
-            ASSERT_TRUE(LogShowsAfter(0, waited, 30000)) << m_log.constData();
+            ASSERT_TRUE(LogShowsAfter(0, waited, 30000)) << Tail().constData();
             ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
-            EXPECT_EQ(WaitForEnd(), 0) << m_log.constData();
-            EXPECT_TRUE(EndedOrderly()) << m_log.constData();
+            EXPECT_EQ(WaitForEnd(), 0) << Tail().constData();
+            EXPECT_TRUE(EndedOrderly()) << Tail().constData();
             const QByteArray after = QStringLiteral("ui-script:%1:").arg(waitLine + 1).toUtf8();
             EXPECT_FALSE(m_log.contains(after)) << "ended by the signal, not the script";
             ExpectNoSanitizerReport(m_log);

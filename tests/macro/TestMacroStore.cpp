@@ -106,7 +106,8 @@ TEST_F(MacroStoreTest, ADamagedIndexIsKeptAndTheMacrosFoundAgain) {
     EXPECT_EQ(store.LoadIndex(), found);
     const QString c = store.AppendEntry(QStringLiteral("third"));
     ASSERT_FALSE(c.isEmpty());
-    EXPECT_EQ(store.LoadIndex(), found + QList<MacroIndexEntry>{{QStringLiteral("third"), c}});
+    const QList<MacroIndexEntry> now = found + QList<MacroIndexEntry>{{QStringLiteral("third"), c}};
+    EXPECT_EQ(store.LoadIndex(), now);
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("macro.config.damaged-*")}).size(), 1);
 }
 

@@ -33,6 +33,11 @@ TEST(JsonFileRead, BrokenFilesReadAsNull) {
         {"truncated.json", "{\"Device\": [ {\"LightInfo\": "},
         {"garbage.json", "\x01\x02not json"},
         {"deep.json", QByteArray(100000, '[')},
+        // Read strictly: a second document and repeated keys are damage too.
+        {"two documents.json", "{\"a\": 1}\n{\"a\": 2}"},
+        {"trailing text.json", "{\"a\": 1} and more"},
+        {"repeated key.json", "{\"a\": 1, \"a\": 2}"},
+        {"single quotes.json", "{'a': 1}"},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(ReadJsonFile(WriteText(dir, QString::fromLatin1(c.name), c.text)).isNull())

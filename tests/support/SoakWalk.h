@@ -31,7 +31,8 @@ public:
         int busCalls = 0;
         int busUnanswered = 0; // no reply at all within the call's time
         qint64 busSlowestMs = 0;
-        int devsimSilent = 0; // the simulator answered nothing
+        std::string busSlowestAfter; // the walk's last steps before the slowest call
+        int devsimSilent = 0;        // the simulator answered nothing
         std::string lastStep;
     };
 
@@ -118,7 +119,12 @@ public:
         const QDBusMessage reply = m_bus.call(call, QDBus::Block, timeoutMs);
         const qint64 took = clock.elapsed();
         ++m_figures.busCalls;
-        m_figures.busSlowestMs = std::max(m_figures.busSlowestMs, took);
+        if (took > m_figures.busSlowestMs) {
+            m_figures.busSlowestMs = took;
+            m_figures.busSlowestAfter.clear();
+            for (const std::string& step : m_recent)
+                m_figures.busSlowestAfter += step + "; ";
+        }
         if (reply.type() == QDBusMessage::ErrorMessage &&
             (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
              reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout")))
@@ -136,6 +142,10 @@ private:
 
     std::string Command(const std::string& line) {
         m_figures.lastStep = line;
+        if (line != "list") {
+            std::rotate(m_recent.begin(), m_recent.begin() + 1, m_recent.end());
+            m_recent.back() = line;
+        }
         std::string answer = m_devsim(line);
         if (answer.empty())
             ++m_figures.devsimSilent;
@@ -181,4 +191,5 @@ private:
     Devsim m_devsim;
     QDBusConnection m_bus;
     Figures m_figures;
+    std::array<std::string, 8> m_recent;
 };

@@ -62,6 +62,21 @@ TEST_F(MainWndTest, CableShowsSelectsAndReadsTheMouseAndUnplugHidesIt) {
     EXPECT_EQ(window->SelectedPage(), nullptr);
 }
 
+// Unplugged before its first read was due (a slow device, a quick hand): the item stays
+// hidden. Before, the pending read showed it again, "Connected", for a device gone.
+TEST_F(MainWndTest, ADeviceUnpluggedBeforeItsFirstReadStaysGone) {
+    OpenWindow();
+    ASSERT_EQ(Sim("fault mouse latency 200"), "ok");
+    ASSERT_EQ(Sim("plug mouse cable"), "ok");
+    ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
+    ASSERT_EQ(Sim("unplug mouse cable"), "ok");
+    ASSERT_TRUE(WaitFor([this] { return !MouseItemShown(); }, 2000));
+    QTest::qWait(static_cast<int>(DeviceListController::kInitialReadDelay) + 300);
+    EXPECT_FALSE(MouseItemShown());
+    EXPECT_TRUE(NoticeShown());
+    EXPECT_EQ(window->SelectedPage(), nullptr);
+}
+
 TEST_F(MainWndTest, TheCatalogueTakesTheSimulatorsIdsLast) {
     QDir().mkpath(configDir.filePath(QStringLiteral("tivrel")));
     QFile owner(configDir.filePath(QStringLiteral("tivrel/DeviceIds.json")));
