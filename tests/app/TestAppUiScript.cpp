@@ -393,6 +393,59 @@ TEST_F(AppUiScript, ADamagedProfileListIsKeptAndToldOnce) {
     }
 }
 
+// The selected profile in a state no profile is in (endless, random, far too large):
+// the window comes up, the file is kept aside with one message, and the profile
+// starts again from the factory's.
+TEST_F(AppUiScript, ADamagedProfileIsKeptAndStartsFromTheFactorys) {
+    const QString folder = m_home.filePath(QStringLiteral("data/Dorezed A-20D Ivida/mouse/"));
+    const QString id = QStringLiteral("2024_01_01_10_00_00_000");
+    const QString profilePath = folder + id + QStringLiteral(".Json");
+    const std::vector<std::pair<const char*, std::function<bool()>>> damages = {
+        {"endless", [&] { return QFile::link(QStringLiteral("/dev/zero"), profilePath); }},
+        {"random", [&] { return QFile::link(QStringLiteral("/dev/urandom"), profilePath); }},
+        {"1 GB sparse",
+         [&] {
+             QFile profile(profilePath);
+             return profile.open(QIODevice::WriteOnly) && profile.resize(qint64{1} << 30);
+         }},
+    };
+    for (const auto& [name, damage] : damages) {
+        SCOPED_TRACE(name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile list(folder + QStringLiteral("ProfileList.ini"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(
+            QStringLiteral(R"({"profilelist": [{"profilename": "Games", "profileUUID": "%1"}],
+                                      "profileselect": 0})")
+                .arg(id)
+                .toUtf8());
+        list.close();
+        ASSERT_TRUE(damage());
+
+        m_errors.clear();
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(RunScript(QStringLiteral("waitfor confirm_btn\n"
+                                           "key confirm_btn Return\n"
+                                           "wait 500\n"
+                                           "quit\n")),
+                  0)
+            << Errors();
+        EXPECT_LT(clock.elapsed(), 30000);
+        EXPECT_EQ(QDir(folder)
+                      .entryList({id + QStringLiteral(".Json.damaged-*")},
+                                 QDir::AllEntries | QDir::System)
+                      .size(),
+                  1);
+        const Json::Value profile = ReadJsonFile(profilePath);
+        EXPECT_TRUE(profile["Device"][0].isObject());
+        EXPECT_EQ(ReadJsonFile(list.fileName())["profilelist"][0]["profilename"].asString(),
+                  "Games");
+        EXPECT_TRUE(EndedOrderly()) << Errors();
+    }
+}
+
 // The window manager's close (Alt+F4) closes the about window, and sends the main
 // window to the tray (or the task bar) like its close button: the program goes on.
 TEST_F(AppUiScript, WindowManagerCloseOfTheMainWindowKeepsTheProgram) {
