@@ -383,11 +383,13 @@ TEST_F(HidDeviceTest, DestroyingTheObjectEndsAWaitingRead) {
     auto hid = std::make_unique<HidDevice>();
     openCommand(*hid);
     std::promise<void> started;
-    auto reader = std::async(std::launch::async, [&] {
+    // The reader holds the object itself, not the owner that is reset under it.
+    HidDevice* device = hid.get();
+    auto reader = std::async(std::launch::async, [&started, device] {
         BYTE buffer[64];
         DWORD n = 0;
         started.set_value();
-        return hid->Read(buffer, 64, &n, INFINITE);
+        return device->Read(buffer, 64, &n, INFINITE);
     });
     started.get_future().wait();
     std::this_thread::sleep_for(100ms);
