@@ -5,6 +5,7 @@
 #include "platform/ThreadName.h"
 
 #include <algorithm>
+#include <poll.h>
 
 namespace tivrel {
 
@@ -74,9 +75,9 @@ void DeviceScanner::stop() {
 
 void DeviceScanner::run() {
     tivrel::NameThisThread("tivrel-scanner");
-    // The first look comes at once; afterwards one pass per interval.
-    for (auto wait = std::chrono::milliseconds(0);; wait = m_options.passInterval) {
-        if (m_stop.wait(static_cast<DWORD>(wait.count()))) {
+    // The first look comes at once.
+    for (bool first = true;; first = false) {
+        if (first ? m_stop.isSet() : waitForWork()) {
             TIVREL_DEBUG(QStringLiteral("抓取设备线程设定退出"));
             break;
         }
@@ -85,6 +86,28 @@ void DeviceScanner::run() {
     m_watch.close();
     m_watching.store(false, std::memory_order_release);
     m_running.store(false, std::memory_order_release);
+}
+
+bool DeviceScanner::waitForWork() {
+    const auto interval = m_options.passInterval;
+    const bool watched = m_watch.isActive() && m_stop.fd() >= 0;
+    // Unwatched, or with a listing still owed to a freed row: the old pace.
+    if (!watched || (m_dirty && m_catalog.anyFree()))
+        return m_stop.wait(static_cast<DWORD>(interval.count()));
+    int timeoutMs = -1;
+    if (m_retryAt) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(*m_retryAt - Clock::now());
+        timeoutMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    pollfd fds[2] = {{m_stop.fd(), POLLIN, 0}, {m_watch.fd(), POLLIN, 0}};
+    const int ready = ::poll(fds, 2, timeoutMs);
+    if (m_stop.isSet())
+        return true;
+    // A plug or unplug is a burst of node changes: one pass after it has settled.
+    if (ready > 0 && (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0)
+        return m_stop.wait(static_cast<DWORD>(interval.count()));
+    return false;
 }
 
 void DeviceScanner::pass() {

@@ -1,11 +1,16 @@
 #pragma once
 
 // The device scanner: a worker thread that finds the supported HID collections
-// as they arrive and leave. Every pass (100 ms) it lists the HID interfaces when
-// a catalogue row is free and the node folder changed, probes the new ones,
-// marks matching rows present in the run-time catalogue and reports each with
-// the arrival message; rows whose node vanished are cleared and reported with
-// the removal message. The identity message is posted once after the first pass.
+// as they arrive and leave. A pass lists the HID interfaces when a catalogue row
+// is free and the node folder changed, probes the new ones, marks matching rows
+// present in the run-time catalogue and reports each with the arrival message;
+// rows whose node vanished are cleared and reported with the removal message. The
+// identity message is posted once after the first pass.
+//
+// While the node folder is watched, the thread sleeps until the watch reports a
+// change (then waits one pass interval, 100 ms, for the burst of changes a plug
+// makes to settle) or a retry falls due: nothing wakes it while nothing happens.
+// Without the watch it passes every interval.
 //
 // Messages leave through the owner's callbacks, on the scanner thread:
 // - send: handles the message on the UI thread and returns its result, blocking
@@ -86,6 +91,8 @@ private:
     enum class Probe { Skipped, Claimed, Failed };
 
     void run();
+    // Until the next pass is due; true when the stop event is set.
+    bool waitForWork();
     void pass();
     void refreshWatch();
     bool enumerationDue() const;

@@ -21,6 +21,8 @@ public:
     bool watch(const QString& root);
     void close();
     bool isActive() const { return m_fd >= 0; }
+    // Readable when changes wait to be taken; -1 while not watching.
+    int fd() const { return m_fd; }
     // The root given to the last successful watch().
     const QString& root() const { return m_root; }
 

@@ -193,7 +193,9 @@ void CDeviceOptionUI::OnLightFrame() {
     // The page's picture spots are widgets that repaint themselves when their light
     // changes; redrawing the whole picture on every tick would cost more than the
     // rest of the program together.
-    m_page->Engine().SetPictureShown(m_page->isVisible());
+    // A minimised window (the close button where the desktop has no tray) shows nothing.
+    const bool shown = m_page->isVisible() && !m_page->window()->isMinimized();
+    m_page->Engine().SetPictureShown(shown);
     m_page->SendLightFrame();
     if (!m_page->Channel().IsOpen())
         return;
@@ -202,8 +204,7 @@ void CDeviceOptionUI::OnLightFrame() {
     UINT delay = std::max(m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay,
                           m_streamFrameMs);
     if (!m_page->StreamsLightFrames())
-        delay =
-            m_page->LightPreview() && m_page->isVisible() ? kPictureFrameDelay : kHiddenFrameDelay;
+        delay = m_page->LightPreview() && shown ? kPictureFrameDelay : kHiddenFrameDelay;
     StartTimer(kTimerLightFrame, delay);
 }
 

@@ -169,6 +169,17 @@ protected:
         const std::uint64_t target = scanner->passCount() + count;
         return waitUntil([&] { return scanner->passCount() >= target; });
     }
+    // Passes and listings made during a quiet time of several pass intervals.
+    struct Quiet {
+        std::uint64_t passes;
+        std::uint64_t enumerations;
+    };
+    Quiet quietFor(std::chrono::milliseconds time = 600ms) {
+        const std::uint64_t passes = scanner->passCount();
+        const std::uint64_t enumerations = scanner->enumerationCount();
+        std::this_thread::sleep_for(time);
+        return {scanner->passCount() - passes, scanner->enumerationCount() - enumerations};
+    }
     void simCommand(const std::string& line) { ASSERT_EQ(sim.command(line), "ok") << line; }
 
     QTemporaryDir dir;
@@ -180,9 +191,14 @@ protected:
 
 // --- Arrivals and removals -----------------------------------------------------------
 
-TEST_F(ScannerTest, WithoutADeviceOnlyTheIdentityIsPostedOnce) {
-    startScanner();
-    ASSERT_TRUE(waitPasses(5));
+// Nothing attached and nothing changing: after its first look the scanner sleeps.
+TEST_F(ScannerTest, WithoutADeviceOnlyTheIdentityIsPostedOnceAndTheScannerSleeps) {
+    DeviceScanner& s = startScanner();
+    ASSERT_TRUE(log.waitFor(kIdentity, 1));
+    const Quiet quiet = quietFor(2s);
+    EXPECT_EQ(quiet.passes, 0u);
+    EXPECT_EQ(quiet.enumerations, 0u);
+    EXPECT_TRUE(s.isWatching());
     ASSERT_EQ(log.size(), 1u);
     const Message identity = log.of(kIdentity).at(0);
     EXPECT_FALSE(identity.sent);
@@ -219,7 +235,7 @@ TEST_P(ScannerArrival, FillsTheCommandAndEventRowsBeforeSending) {
     ASSERT_TRUE(log.waitFor(kIdentity, 1));
     simCommand(std::string("plug mouse ") + p.plug);
     ASSERT_TRUE(log.waitFor(kScannerArrivalMessage, 2));
-    ASSERT_TRUE(waitPasses(3));
+    quietFor();
 
     EXPECT_EQ(log.rows(kScannerArrivalMessage), (std::multiset<int>{p.commandRow, p.eventRow}));
     for (const Message& m : log.of(kScannerArrivalMessage)) {
@@ -245,7 +261,7 @@ TEST_F(ScannerTest, CableAndReceiverTogetherFillAllFourMouseRows) {
     ASSERT_TRUE(log.waitFor(kScannerArrivalMessage, 2));
     simCommand("plug mouse receiver");
     ASSERT_TRUE(log.waitFor(kScannerArrivalMessage, 4));
-    ASSERT_TRUE(waitPasses(3));
+    quietFor();
 
     EXPECT_EQ(log.rows(kScannerArrivalMessage),
               (std::multiset<int>{kCableCommand, kCableEvent, kReceiverCommand, kReceiverEvent}));
@@ -281,14 +297,14 @@ TEST_F(ScannerTest, UnplugClearsTheRowsBeforeSendingAndTheyFillAgain) {
 
 TEST_F(ScannerTest, ListsOnlyWhenTheNodeFolderChanged) {
     DeviceScanner& s = startScanner();
-    ASSERT_TRUE(waitPasses(2));
+    ASSERT_TRUE(waitUntil([&] { return s.passCount() >= 1; }));
     EXPECT_TRUE(s.isWatching());
     const auto steady = [&] {
-        EXPECT_TRUE(waitPasses(2));
-        const std::uint64_t before = s.enumerationCount();
-        EXPECT_TRUE(waitPasses(5));
-        EXPECT_EQ(s.enumerationCount(), before);
-        return before;
+        quietFor(); // the changes settle
+        const Quiet quiet = quietFor();
+        EXPECT_EQ(quiet.enumerations, 0u);
+        EXPECT_EQ(quiet.passes, 0u);
+        return s.enumerationCount();
     };
     const std::uint64_t idle = steady();
     EXPECT_GE(idle, 1u); // the first pass lists once
@@ -329,10 +345,8 @@ TEST_F(ScannerTest, WatchesTheNodeFolderOnceItExists) {
 
     std::filesystem::create_directory(bare.path().toStdString() + "/dev");
     ASSERT_TRUE(waitUntil([&] { return s.isWatching(); }));
-    ASSERT_TRUE(waitPasses(2));
-    const std::uint64_t watched = s.enumerationCount();
-    ASSERT_TRUE(waitPasses(5));
-    EXPECT_EQ(s.enumerationCount(), watched);
+    quietFor();
+    EXPECT_EQ(quietFor().enumerations, 0u);
 }
 
 TEST_F(ScannerTest, RetriesAnInterfaceThatCouldNotBeOpenedThoughNothingChanged) {
@@ -347,8 +361,7 @@ TEST_F(ScannerTest, RetriesAnInterfaceThatCouldNotBeOpenedThoughNothingChanged) 
     fs::create_symlink(root / "aside/node", root / "dev/hidraw1");
 
     DeviceScanner& s = startScanner();
-    ASSERT_TRUE(waitPasses(2));
-    ASSERT_TRUE(s.isWatching());
+    ASSERT_TRUE(waitUntil([&] { return s.isWatching(); }));
     const std::uint64_t failing = s.enumerationCount();
     ASSERT_TRUE(waitUntil([&] { return s.enumerationCount() >= failing + 2; }));
     EXPECT_TRUE(log.of(kScannerArrivalMessage).empty());
@@ -356,10 +369,8 @@ TEST_F(ScannerTest, RetriesAnInterfaceThatCouldNotBeOpenedThoughNothingChanged) 
     fs::rename(root / "aside/socket", root / "aside/node");
     ASSERT_TRUE(log.waitFor(kScannerArrivalMessage, 2));
     EXPECT_EQ(log.rows(kScannerArrivalMessage), (std::multiset<int>{kCableCommand, kCableEvent}));
-    ASSERT_TRUE(waitPasses(2));
-    const std::uint64_t found = s.enumerationCount();
-    ASSERT_TRUE(waitPasses(12)); // longer than the longest retry delay
-    EXPECT_EQ(s.enumerationCount(), found);
+    quietFor();
+    EXPECT_EQ(quietFor(1500ms).enumerations, 0u); // longer than the longest retry delay
     fs::remove(root / "dev/hidraw1");
 }
 

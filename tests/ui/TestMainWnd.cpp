@@ -226,15 +226,21 @@ TEST_F(MainWndTest, TheWindowManagersCloseActsLikeTheCloseButton) {
     CTrayIcon::SetTrayAvailableForTest(-1);
 }
 
+// Minimised, the window shows nothing: the lighting preview rests as in the tray.
 TEST_F(MainWndTest, CloseButtonMinimisesWhenTheDesktopHasNoTray) {
     CTrayIcon::SetTrayAvailableForTest(0);
     OpenWindow();
-    ASSERT_TRUE(WaitFor([this] { return WindowVisible(); }));
+    ASSERT_EQ(Sim("plug mouse cable"), "ok");
+    ASSERT_TRUE(WaitFor([this] { return WindowVisible() && MouseItemShown(); }));
+    DevicePage* mouse = MouseDevicePage();
+    ASSERT_NE(mouse, nullptr);
+    ASSERT_TRUE(WaitFor([mouse] { return mouse->Engine().PictureShown(); }, 3000));
     UiTestDriver driver(Pm());
     ASSERT_TRUE(driver.Click(QStringLiteral("closebtn")));
     UiTestDriver::ProcessEvents();
     EXPECT_TRUE(WaitFor([this] { return window->GetHWND()->isMinimized(); }, 5000));
     EXPECT_TRUE(window->IsWindow());
+    EXPECT_TRUE(WaitFor([mouse] { return !mouse->Engine().PictureShown(); }, 3000));
     CTrayIcon::SetTrayAvailableForTest(-1);
 }
 
