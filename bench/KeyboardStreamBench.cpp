@@ -22,6 +22,7 @@
 #include "sim/StreamRecorder.h"
 
 #include "ProgramRun.h"
+#include "support/ProgramEnvironment.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -88,7 +89,6 @@ void KeyboardStream(benchmark::State& state) {
     QTemporaryDir runtime;
     QTemporaryDir home;
     QTemporaryDir root;
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QProcess bus;
     bus.start(QStringLiteral("dbus-daemon"),
@@ -125,11 +125,7 @@ void KeyboardStream(benchmark::State& state) {
                          << "pick light_combo_modeSelect " << effect << "\n";
     script.close();
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = ProgramEnvironment(runtime, home);
     env.insert(QStringLiteral("TIVREL_DEVICE_ROOT"), root.path());
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     QProcess program;

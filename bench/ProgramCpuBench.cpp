@@ -9,6 +9,7 @@
 // TIVREL_BENCH_SECONDS shortens or lengthens the measured window.
 
 #include "ProgramRun.h"
+#include "support/ProgramEnvironment.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -44,7 +45,6 @@ void ProgramCpu(benchmark::State& state) {
     QTemporaryDir runtime;
     QTemporaryDir home;
     QTemporaryDir root;
-    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QProcess devsim;
     if (!programrun::StartDevsim(devsim, root.path())) {
@@ -72,11 +72,7 @@ void ProgramCpu(benchmark::State& state) {
         arguments << QStringLiteral("--ui-script") << script.fileName();
     }
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = ProgramEnvironment(runtime, home);
     env.insert(QStringLiteral("TIVREL_DEVICE_ROOT"), root.path());
     QProcess program;
     program.setProcessEnvironment(env);

@@ -9,6 +9,7 @@
 
 #include "ProgramRun.h"
 #include "support/PrivateBus.h"
+#include "support/ProgramEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -90,15 +91,8 @@ void ServiceToolStall(benchmark::State& state) {
 
         QTemporaryDir runtime;
         QTemporaryDir home;
-        QFile::setPermissions(runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tivrel.debug=true"));
+        QProcessEnvironment env = ProgramEnvironment(runtime, home, true);
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);

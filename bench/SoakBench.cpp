@@ -6,6 +6,7 @@
 
 #include "ProgramRun.h"
 #include "support/PrivateBus.h"
+#include "support/ProgramEnvironment.h"
 #include "support/SoakWalk.h"
 
 #include <QDBusConnection>
@@ -57,8 +58,6 @@ void BM_FaultSoak(benchmark::State& state) {
             state.SkipWithError("no dbus-daemon");
             return;
         }
-        QFile::setPermissions(runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcess devsim;
         if (!programrun::StartDevsim(devsim, root.path())) {
             state.SkipWithError("tivrel-devsim did not start");
@@ -67,11 +66,7 @@ void BM_FaultSoak(benchmark::State& state) {
         Ask(devsim, "plug mouse cable");
 
         QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcessEnvironment env = ProgramEnvironment(runtime, home);
         env.insert(QStringLiteral("TIVREL_DEVICE_ROOT"), root.path());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
         program.setProcessEnvironment(env);

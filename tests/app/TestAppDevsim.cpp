@@ -3,6 +3,8 @@
 // the keyboard by the ids devsim lists at its root, and a termination
 // signal ends it the orderly way.
 
+#include "support/ProgramEnvironment.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -26,32 +28,18 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(QFile::exists(kProgram) && QFile::exists(kDevsim)) << "build tivrel first";
         ASSERT_TRUE(m_runtime.isValid() && m_home.isValid() && m_root.isValid());
-        QFile::setPermissions(m_runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_devsim.setProcessChannelMode(QProcess::SeparateChannels);
         m_devsim.start(kDevsim, {QStringLiteral("--root"), m_root.path()});
         ASSERT_TRUE(m_devsim.waitForStarted(10000));
         ASSERT_EQ(Devsim("list"), "none");
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tivrel.debug=true"));
+        QProcessEnvironment env = ProgramEnvironment(m_runtime, m_home, true);
         env.insert(QStringLiteral("TIVREL_DEVICE_ROOT"), m_root.path());
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::MergedChannels);
     }
 
-    void TearDown() override {
-        for (QProcess* p : {&m_program, &m_devsim}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->kill();
-            p->waitForFinished(5000);
-        }
-    }
+    void TearDown() override { KillIfRunning({&m_program, &m_devsim}); }
 
     std::string Devsim(const std::string& line) {
         m_devsim.write((line + "\n").c_str());

@@ -6,6 +6,7 @@
 // orderly without a sanitizer report.
 
 #include "support/PrivateBus.h"
+#include "support/ProgramEnvironment.h"
 #include "support/SoakWalk.h"
 
 #include <QDBusConnection>
@@ -38,14 +39,7 @@ protected:
         ASSERT_TRUE(m_runtime.isValid() && m_home.isValid() && m_root.isValid());
         if (m_bus.Address().isEmpty())
             GTEST_SKIP() << "no dbus-daemon";
-        QFile::setPermissions(m_runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tivrel.debug=true"));
+        QProcessEnvironment env = ProgramEnvironment(m_runtime, m_home, true);
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.Address());
         m_program.setProcessEnvironment(env);
         // Into a file: a pipe the test does not empty while it waits on a bus call would
@@ -54,14 +48,7 @@ protected:
         m_program.setStandardOutputFile(m_home.filePath(QStringLiteral("program.log")));
     }
 
-    void TearDown() override {
-        for (QProcess* p : {&m_program, &m_devsim}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->kill();
-            p->waitForFinished(5000);
-        }
-    }
+    void TearDown() override { KillIfRunning({&m_program, &m_devsim}); }
 
     void StartDevsim() {
         m_devsim.setProcessChannelMode(QProcess::SeparateChannels);
@@ -73,13 +60,7 @@ protected:
         m_program.setProcessEnvironment(env);
     }
 
-    QString WriteScript(const QString& text) {
-        const QString path = m_home.filePath(QStringLiteral("script.txt"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text.toUtf8());
-        return path;
-    }
+    QString WriteScript(const QString& text) { return WriteUiScript(m_home, text); }
 
     std::string Devsim(const std::string& line) {
         m_devsim.write((line + "\n").c_str());

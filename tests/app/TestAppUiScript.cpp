@@ -4,6 +4,7 @@
 // status that names its line.
 
 #include "profile/JsonFile.h"
+#include "support/ProgramEnvironment.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -36,32 +37,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(QFile::exists(kProgram)) << "build tivrel first";
         ASSERT_TRUE(m_runtime.isValid() && m_home.isValid() && m_out.isValid());
-        QFile::setPermissions(m_runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-        m_env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tivrel.debug=true"));
+        m_env = ProgramEnvironment(m_runtime, m_home, true);
     }
 
-    void TearDown() override {
-        for (QProcess* p : {&m_program, &m_devsim}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->kill();
-            p->waitForFinished(5000);
-        }
-    }
+    void TearDown() override { KillIfRunning({&m_program, &m_devsim}); }
 
-    QString WriteScript(const QString& text) {
-        const QString path = m_out.filePath(QStringLiteral("script.txt"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text.toUtf8());
-        return path;
-    }
+    QString WriteScript(const QString& text) { return WriteUiScript(m_out, text); }
 
     // Runs the program to its end; its exit code (-1 when it did not end in time).
     int Run(const QStringList& args) {
