@@ -434,8 +434,32 @@ bool LightEffectEngine::HostLightingControl() const {
 }
 
 void LightEffectEngine::SetLightPreview(bool on) {
+    std::function<void()> listener;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (on && !m_lightPreview)
+            listener = m_shownListener;
+        m_lightPreview = on;
+    }
+    if (listener)
+        listener();
+}
+
+void LightEffectEngine::SetPictureShown(bool shown) {
+    if (m_pictureShown.exchange(shown) || !shown)
+        return;
+    std::function<void()> listener;
+    {
+        const std::lock_guard lock(m_mutex);
+        listener = m_shownListener;
+    }
+    if (listener)
+        listener();
+}
+
+void LightEffectEngine::SetShownListener(std::function<void()> listener) {
     const std::lock_guard lock(m_mutex);
-    m_lightPreview = on;
+    m_shownListener = std::move(listener);
 }
 
 bool LightEffectEngine::LightPreview() const {

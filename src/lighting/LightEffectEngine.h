@@ -138,8 +138,11 @@ public:
     bool LightPreview() const;
     // Whether the page's picture is on screen now (its page selected, the window shown);
     // a preview that feeds only the picture rests while it is not.
-    void SetPictureShown(bool shown) { m_pictureShown.store(shown); }
+    void SetPictureShown(bool shown);
     bool PictureShown() const { return m_pictureShown.load(); }
+    // Called (on the caller's thread) when the picture may be seen again: shown, or
+    // the preview switched back on. A resting preview sleeps until then.
+    void SetShownListener(std::function<void()> listener);
 
     // The device frame: 3 bytes per light, each colour scaled by the record's
     // brightness; dark gives black. Empty while the host does not control lighting.
@@ -162,6 +165,7 @@ private:
     bool m_hostLightingControl = true;
     bool m_lightPreview = true;
     std::atomic<bool> m_pictureShown{true};
+    std::function<void()> m_shownListener; // under m_mutex
     std::array<BYTE, kLevelTableSize> m_levels{};
     std::array<BYTE, kWaveSize> m_wave{};
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <poll.h>
 
 using tivrel::CH_OK;
 using tivrel::CommandChannel;
@@ -14,8 +15,9 @@ namespace {
 
 constexpr DWORD kPassWait = 1;
 constexpr DWORD kClosedWait = 100;
-// While nobody sees the picture: the picture comes back within this time.
-constexpr DWORD kRestWait = 250;
+// While nobody sees the picture the thread sleeps until it is shown again; this only
+// bounds the sleep should a change of the shown state come without the engine's word.
+constexpr int kLongestRestMs = 5000;
 constexpr DWORD kTickMs = 1;
 constexpr DWORD kMsPerCount = 2;
 constexpr DWORD kMinFrameWait = 16;
@@ -26,10 +28,13 @@ constexpr int kMaxFramesAtOnce = 32;
 PreviewThread::PreviewThread(CommandChannel& channel, LightEffectEngine& engine,
                              IPreviewFrames& frames, const char* stopText)
     : m_channel(channel), m_engine(engine), m_frames(frames), m_tick(tivrel::SteadyTickMs),
-      m_stopText(stopText) {}
+      m_stopText(stopText) {
+    m_engine.SetShownListener([this] { m_shown.set(); });
+}
 
 PreviewThread::~PreviewThread() {
     Stop();
+    m_engine.SetShownListener(nullptr);
 }
 
 void PreviewThread::SetTickFunction(TickFunction tick) {
@@ -64,7 +69,11 @@ void PreviewThread::Run(const StopEvent& stop) {
             continue;
         // Nobody sees the picture while the window is in the tray or another page is shown.
         if ((!m_engine.LightPreview() || !m_engine.PictureShown()) && !m_frames.RunsUnseen()) {
-            waitMs = kRestWait;
+            if (Rest(stop))
+                break;
+            // The time at rest is not made up for: the effect goes on from here.
+            last = m_tick();
+            ticks = 0;
             continue;
         }
         const DWORD now = m_tick();
@@ -103,4 +112,16 @@ void PreviewThread::Run(const StopEvent& stop) {
                                              (threshold - ticks) * static_cast<int>(kMsPerCount)));
     }
     TIVREL_DEBUG(QString::fromUtf8(m_stopText));
+}
+
+bool PreviewThread::Rest(const StopEvent& stop) {
+    m_shown.reset();
+    // Shown between the look and the reset: the event missed it.
+    if (m_engine.LightPreview() && m_engine.PictureShown())
+        return stop.isSet();
+    if (stop.fd() < 0 || m_shown.fd() < 0)
+        return stop.wait(kLongestRestMs / 20);
+    pollfd fds[2] = {{stop.fd(), POLLIN, 0}, {m_shown.fd(), POLLIN, 0}};
+    ::poll(fds, 2, kLongestRestMs);
+    return stop.isSet();
 }

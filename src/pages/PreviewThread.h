@@ -33,6 +33,9 @@ public:
 
 private:
     void Run(const StopEvent& stop);
+    // Rests until the picture may be seen again (or the longest rest passed); true
+    // when the stop event is set.
+    bool Rest(const StopEvent& stop);
 
     tivrel::CommandChannel& m_channel;
     LightEffectEngine& m_engine;
@@ -40,4 +43,5 @@ private:
     TickFunction m_tick;
     const char* m_stopText;
     WorkerThread m_worker;
+    StopEvent m_shown; // set when the engine says the picture may be seen again
 };

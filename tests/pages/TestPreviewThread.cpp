@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -65,6 +69,26 @@ bool WaitFor(const std::function<bool()>& done) {
     return true;
 }
 
+// How often the threads of this process named name were switched in: their
+// wake-ups. -1 when there is no such thread.
+long WakeUps(const char* name) {
+    long total = -1;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string threadName;
+        if (!std::getline(comm, threadName) || threadName != name)
+            continue;
+        std::ifstream status(task.path() / "status");
+        total = std::max(total, 0L);
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return total;
+}
+
 } // namespace
 
 TEST(PreviewThreadPace, FramesPerCountedTickFollowTheThreshold) {
@@ -98,4 +122,25 @@ TEST(PreviewThreadPace, RestsUnseenUnlessTheFramesFeedTheDevice) {
         }
         EXPECT_EQ(rig.preview.Stop(), ThreadWaitResult::Exited);
     }
+}
+
+// At rest the thread sleeps (no pass at all) until the picture is shown again, and
+// then it goes on at once rather than after its longest rest.
+TEST(PreviewThreadPace, ARestingPreviewSleepsUntilThePictureIsShown) {
+    CountingFrames frames(1);
+    PaceRig rig(frames);
+    rig.engine.SetPictureShown(false);
+    ASSERT_TRUE(rig.preview.Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long before = WakeUps("tivrel-light");
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LE(WakeUps("tivrel-light") - before, 1); // was four a second
+    EXPECT_EQ(frames.Passes(), 0);
+    const auto shown = std::chrono::steady_clock::now();
+    rig.engine.SetPictureShown(true);
+    ASSERT_TRUE(WaitFor([&] { return frames.Frames() > 0; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - shown, std::chrono::seconds(2));
+    rig.engine.SetPictureShown(false);
+    EXPECT_EQ(rig.preview.Stop(), ThreadWaitResult::Exited);
 }
