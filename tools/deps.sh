@@ -1,11 +1,15 @@
 #!/bin/sh
 # Installs the Debian packages the build, the program and the tests need; only those missing.
+# `tools/deps.sh fuzz` adds clang with libFuzzer's runtime, for `make fuzz` only.
 set -eu
 PKGS="build-essential cmake ninja-build pkg-config clang-format ccache mold
 qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
 libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev
 dbus dbus-daemon fonts-noto-cjk xauth
 libglib2.0-dev gsettings-desktop-schemas libx11-dev"
+if [ "${1:-}" = fuzz ]; then
+  PKGS="$PKGS clang libclang-rt-14-dev"
+fi
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then

@@ -156,7 +156,10 @@ struct Session {
     }
 };
 
-std::array<std::vector<HidDataItem>, kHidReportTypeCount> buildItems(const HidPreparsedData& pd) {
+} // namespace
+
+std::array<std::vector<HidDataItem>, kHidReportTypeCount>
+HidDevice::BuildItemTables(const HidPreparsedData& pd) {
     std::array<std::vector<HidDataItem>, kHidReportTypeCount> tables;
     for (int t = 0; t < kHidReportTypeCount; ++t) {
         const auto type = static_cast<HIDP_REPORT_TYPE>(t);
@@ -186,8 +189,6 @@ std::array<std::vector<HidDataItem>, kHidReportTypeCount> buildItems(const HidPr
     }
     return tables;
 }
-
-} // namespace
 
 struct HidDevice::Private {
     // Path list and its cursor.
@@ -418,7 +419,7 @@ bool HidDevice::Reopen() {
     const WORD lengths[kHidReportTypeCount] = {d->caps.InputReportByteLength,
                                                d->caps.OutputReportByteLength,
                                                d->caps.FeatureReportByteLength};
-    d->items = buildItems(*preparsed);
+    d->items = BuildItemTables(*preparsed);
     for (std::size_t t = 0; t < kHidReportTypeCount; ++t) {
         d->buffers[t].assign(lengths[t], 0);
         d->buttonCaps[t] = preparsed->buttonCaps[t];

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -86,6 +87,10 @@ public:
     // Sends one output report (byte 0 = report id); true when it went out.
     bool SetOutputReport(const BYTE* report, DWORD length);
 
+    // The item tables an open builds from a collection's capabilities: one item per
+    // button capability, one per usage of each value capability, by report type.
+    static std::array<std::vector<HidDataItem>, kHidReportTypeCount>
+    BuildItemTables(const HidPreparsedData& preparsed);
     // Fills the items of the report's report id from the report; false when a value
     // item cannot be read (items before it keep their new values).
     static bool UnpackReport(const BYTE* report, DWORD length, HIDP_REPORT_TYPE type,

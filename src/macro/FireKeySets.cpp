@@ -32,9 +32,10 @@ constexpr int kLeftButton = 1;
 constexpr int kClickDelay = 10;
 constexpr int kMoveDelay = 5;
 
+// Files come from anywhere: an event or member of the wrong type reads as missing.
 bool IsDown(const Json::Value& event) {
-    return QString::fromStdString(event["Action"].asString())
-               .compare(QLatin1String("down"), Qt::CaseInsensitive) == 0;
+    return JsonText(JsonAt(event, "Action")).compare(QLatin1String("down"), Qt::CaseInsensitive) ==
+           0;
 }
 
 Json::Value Event(bool down, int button, int delay, int type) {
@@ -46,8 +47,11 @@ Json::Value Event(bool down, int button, int delay, int type) {
     return e;
 }
 
+// A whole number beyond an int reads as the nearest int.
 int IntOf(const Json::Value& v) {
-    return v.isIntegral() ? v.asInt() : static_cast<int>(MacroDelayFromJson(v));
+    if (v.isIntegral())
+        return static_cast<int>(std::clamp(v.asDouble(), -2147483648.0, 2147483647.0));
+    return static_cast<int>(MacroDelayFromJson(v));
 }
 
 // Each event: "Action" down/up, "Button", "Delay" and "Type" numbers, in the shot's order.
@@ -63,7 +67,7 @@ bool HasShotShape(const Json::Value& events) {
         const QString action = QString::fromStdString(e["Action"].asString()).toLower();
         if (action != QLatin1String("down") && action != QLatin1String("up"))
             return false;
-        if (e["Type"].asInt() != kTypes[i % kEventsPerShot])
+        if (!e["Type"].isInt() || e["Type"].asInt() != kTypes[i % kEventsPerShot])
             return false;
     }
     return true;
@@ -89,24 +93,24 @@ FireKeyShot ShotAt(const Json::Value& events, int shot) {
     const auto at = static_cast<Json::ArrayIndex>(shot * kEventsPerShot);
     if (shot < 0 || !events.isArray() || events.size() < at + 4)
         return s;
-    const Json::Value& x = events[at + 2];
-    const Json::Value& y = events[at + 3];
+    const Json::Value& x = JsonAt(events, at + 2);
+    const Json::Value& y = JsonAt(events, at + 3);
     s.left = IsDown(x);
-    s.x = IntOf(x["Button"]);
+    s.x = IntOf(JsonAt(x, "Button"));
     s.up = IsDown(y);
-    s.y = IntOf(y["Button"]);
-    s.pause = IntOf(y["Delay"]);
+    s.y = IntOf(JsonAt(y, "Button"));
+    s.pause = IntOf(JsonAt(y, "Delay"));
     return s;
 }
 
 } // namespace
 
 FireKeyShot ReadFireKeyShot(const QString& path, int shot) {
-    return ShotAt(ReadJsonFile(path, kMaxFireKeySetBytes)["Events"], shot);
+    return ShotAt(JsonAt(ReadJsonFile(path, kMaxFireKeySetBytes), "Events"), shot);
 }
 
 QList<FireKeyShot> ReadFireKeyShots(const QString& path) {
-    const Json::Value events = ReadJsonFile(path, kMaxFireKeySetBytes)["Events"];
+    const Json::Value events = JsonAt(ReadJsonFile(path, kMaxFireKeySetBytes), "Events");
     QList<FireKeyShot> shots;
     for (int b = 0; b < kShotsPerSet; ++b)
         shots.append(ShotAt(events, b));

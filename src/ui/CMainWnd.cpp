@@ -11,6 +11,7 @@
 #include "profile/DamagedFiles.h"
 #include "profile/DataFolders.h"
 #include "ui/CDeviceProfileUI.h"
+#include "ui/CopyDataBlocks.h"
 #include "ui/MainWndRoutes.h"
 #include "ui/ProfileCommands.h"
 #include "uikit/CContainerUI.h"
@@ -608,12 +609,9 @@ void CMainWnd::OnCopyData(quint64 kind, const QByteArray& data) {
     if (kind == tivrel::kCopyDataSpectrum) {
         m_musicData = data;
     } else if (kind == tivrel::kCopyDataColourSync && m_devices) {
-        std::array<int, 6> values{};
-        std::memcpy(values.data(), data.constData(),
-                    std::min<std::size_t>(static_cast<std::size_t>(data.size()), sizeof(values)));
         const QList<DevicePage*> keyboards = m_devices->Pages(DeviceListController::Keyboards);
         if (!keyboards.isEmpty())
-            keyboards.first()->SetColourSyncValues(values);
+            keyboards.first()->SetColourSyncValues(ColourSyncValues(data));
     }
 }
 

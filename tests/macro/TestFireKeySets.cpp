@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,6 +108,43 @@ TEST_F(FireKeySetFiles, OnlySetsCountAsSets) {
     EXPECT_FALSE(IsFireKeySetFile(dir.filePath(QStringLiteral("missing.shoot"))));
     // A huge file is not read at all.
     EXPECT_FALSE(IsFireKeySetFile(Write(QByteArray(kMaxFireKeySetBytes + 1, ' '))));
+}
+
+// A damaged set file reads as zero shots where it is damaged, never as an error that
+// ends the program: a document that is no object, events that are no objects, and
+// numbers no int holds.
+TEST_F(FireKeySetFiles, DamagedSetsReadWithoutFailing) {
+    struct Case {
+        const char* what;
+        QByteArray text;
+        FireKeyShot shot0;
+    };
+    const Case cases[] = {
+        {"a string document", R"("E")", {}},
+        {"an array document", R"([{"Events":[]}])", {}},
+        {"events that are numbers", R"({"Events":[1,2,3,4,5,6]})", {}},
+        {"events that are an object", R"({"Events":{"2":{"Button":4}}})", {}},
+        {"an action that is an array",
+         R"({"Events":[{},{},{"Action":[],"Button":7},{"Action":{},"Button":8,"Delay":9}]})",
+         {false, 7, false, 8, 9}},
+        {"numbers beyond an int",
+         R"({"Events":[{},{},{"Action":"down","Button":3000000000},)"
+         R"({"Action":"up","Button":-1e10,"Delay":18446744073709551615}]})",
+         {true, INT32_MAX, false, INT32_MIN, INT32_MAX}},
+    };
+    for (const Case& c : cases) {
+        const QString path = Write(c.text);
+        EXPECT_EQ(ReadFireKeyShot(path, 0), c.shot0) << c.what;
+        EXPECT_EQ(ReadFireKeyShots(path).size(), kShotsPerSet) << c.what;
+        EXPECT_FALSE(IsFireKeySetFile(path)) << c.what;
+    }
+    // A set whose types are numbers no int holds is no set.
+    std::string events;
+    for (int i = 0; i < 180; ++i)
+        events +=
+            std::string(i ? "," : "") + R"({"Action":"up","Button":0,"Delay":0,"Type":5000000000})";
+    EXPECT_FALSE(
+        IsFireKeySetFile(Write(QByteArray::fromStdString("{\"Events\":[" + events + "]}"))));
 }
 
 } // namespace
