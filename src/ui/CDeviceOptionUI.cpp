@@ -203,9 +203,17 @@ void CDeviceOptionUI::OnLightFrame() {
     // picture follows: at picture pace on screen, slowly while nobody sees it.
     UINT delay = std::max(m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay,
                           m_streamFrameMs);
+    m_framesResting = !m_page->StreamsLightFrames() && !(m_page->LightPreview() && shown);
     if (!m_page->StreamsLightFrames())
-        delay = m_page->LightPreview() && shown ? kPictureFrameDelay : kHiddenFrameDelay;
+        delay = m_framesResting ? kHiddenFrameDelay : kPictureFrameDelay;
     StartTimer(kTimerLightFrame, delay);
+}
+
+void CDeviceOptionUI::WakeFrames() {
+    if (!m_framesResting || !m_page)
+        return;
+    m_framesResting = false;
+    StartTimer(kTimerLightFrame, kFirstFrameDelay);
 }
 
 void CDeviceOptionUI::OnInitialRead() {

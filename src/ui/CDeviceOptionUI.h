@@ -32,7 +32,9 @@ public:
     static constexpr UINT kCableFrameDelay = 10;
     static constexpr UINT kReceiverFrameDelay = 50;
     static constexpr UINT kPictureFrameDelay = 33;
-    static constexpr UINT kHiddenFrameDelay = 250;
+    // While nobody sees the picture and the device takes no frames, the frames rest
+    // until WakeFrames; this slow look only covers a change nobody woke them for.
+    static constexpr UINT kHiddenFrameDelay = 2000;
     static constexpr char kStreamFrameKey[] = "Lighting/StreamFrameMs";
     static constexpr UINT kStatusDelay = 50;
     static constexpr UINT kStatusPeriod = 2000;
@@ -79,6 +81,9 @@ public:
     // Arms one of the item's timers (one-shot: each handler re-arms itself).
     bool StartTimer(UINT id, UINT elapse);
     void StopTimers();
+    // The picture may be on screen again (the window shown or restored, the page
+    // selected): resting frames start at once.
+    void WakeFrames();
     void DoTimer(UINT id) override;
 
     // Reports "selectchanged" for the item, as a click on its selection button does.
@@ -107,4 +112,5 @@ private:
     int m_powerIndex = -1;
     int m_linkMisses = 0;
     bool m_waitingForLink = false;
+    bool m_framesResting = false;
 };

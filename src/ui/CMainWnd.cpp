@@ -364,6 +364,8 @@ void CMainWnd::MarkPagesShown(bool shown) {
     // Every page with a picture rests its preview while nobody sees it.
     for (DevicePage* page : m_devices->AllPages())
         page->SetLightPreview(shown);
+    if (shown)
+        m_devices->WakeFrames();
 }
 
 void CMainWnd::BringToFront() {
@@ -622,6 +624,9 @@ void CMainWnd::OnDisplayChanged() {
 }
 
 void CMainWnd::OnRootSized() {
+    // Restored from the task bar: the pictures are seen again.
+    if (QWidget* hWnd = GetHWND(); m_devices && hWnd && !hWnd->isMinimized())
+        m_devices->WakeFrames();
     if (!m_displayChanged)
         return;
     m_displayChanged = false;

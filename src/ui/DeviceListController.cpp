@@ -555,6 +555,13 @@ void DeviceListController::ShowPowerTabOf(CDeviceOptionUI* item) {
     }
 }
 
+void DeviceListController::WakeFrames() {
+    for (int i = 0; i < ItemCount(); ++i) {
+        if (CDeviceOptionUI* item = Item(i))
+            item->WakeFrames();
+    }
+}
+
 void DeviceListController::ShowItem(int index, bool visible, bool select) {
     CDeviceOptionUI* item = Item(index);
     if (!item)
@@ -566,6 +573,7 @@ void DeviceListController::ShowItem(int index, bool visible, bool select) {
         if (pages && item->Page())
             pages->SelectItem(item->Page());
         ShowPowerTabOf(item);
+        item->WakeFrames();
     }
     if (COptionUI* option = item->SelectOption())
         option->Selected(select);

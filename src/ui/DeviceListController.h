@@ -64,6 +64,8 @@ public:
     void OnShowItemMessage(int familyIndex, bool show); // message 3331
 
     void ShowItem(int index, bool visible, bool select);
+    // The window was shown or restored: every item's resting frames start again.
+    void WakeFrames();
     void HideAndReselect(int index);
     void SelectPrevious();
     void SelectNext();

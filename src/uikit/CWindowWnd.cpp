@@ -121,6 +121,10 @@ protected:
         QWidget::changeEvent(e);
         if (e->type() == QEvent::ActivationChange && m_owner)
             m_owner->HandleMessage(WM_ACTIVATE, isActiveWindow() ? 1 : 0, 0);
+        // Minimised or restored: the size message says so, as it does for a resize.
+        if (e->type() == QEvent::WindowStateChange && m_owner)
+            m_owner->HandleMessage(WM_SIZE, isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED,
+                                   MakeLParam(width(), height()));
     }
     void enterEvent(QEnterEvent* e) override {
         QWidget::enterEvent(e);

@@ -226,7 +226,8 @@ TEST_F(MainWndTest, TheWindowManagersCloseActsLikeTheCloseButton) {
     CTrayIcon::SetTrayAvailableForTest(-1);
 }
 
-// Minimised, the window shows nothing: the lighting preview rests as in the tray.
+// Minimised, the window shows nothing: the lighting preview rests as in the tray, and
+// comes back with the window.
 TEST_F(MainWndTest, CloseButtonMinimisesWhenTheDesktopHasNoTray) {
     CTrayIcon::SetTrayAvailableForTest(0);
     OpenWindow();
@@ -241,6 +242,10 @@ TEST_F(MainWndTest, CloseButtonMinimisesWhenTheDesktopHasNoTray) {
     EXPECT_TRUE(WaitFor([this] { return window->GetHWND()->isMinimized(); }, 5000));
     EXPECT_TRUE(window->IsWindow());
     EXPECT_TRUE(WaitFor([mouse] { return !mouse->Engine().PictureShown(); }, 3000));
+    // Restored, the preview goes on at once, not at the resting frames' slow look.
+    QTest::qWait(300);
+    window->GetHWND()->showNormal();
+    EXPECT_TRUE(WaitFor([mouse] { return mouse->Engine().PictureShown(); }, 1000));
     CTrayIcon::SetTrayAvailableForTest(-1);
 }
 
