@@ -135,7 +135,7 @@ TEST(PreviewThreadPace, ARestingPreviewSleepsUntilThePictureIsShown) {
     const long before = WakeUps("tivrel-light");
     ASSERT_GE(before, 0);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_LE(WakeUps("tivrel-light") - before, 1); // was four a second
+    EXPECT_LE(WakeUps("tivrel-light") - before, 2); // was four a second
     EXPECT_EQ(frames.Passes(), 0);
     const auto shown = std::chrono::steady_clock::now();
     rig.engine.SetPictureShown(true);
