@@ -3,8 +3,6 @@
 #include "macro/MacroFile.h"
 #include "profile/JsonFile.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 
 QString FireKeySetPath(const QString& folder, int set) {
@@ -76,9 +74,7 @@ bool HasShotShape(const Json::Value& events) {
 } // namespace
 
 bool IsFireKeySetFile(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kMaxFireKeySetBytes)
-        return false;
+    // Not a plain file of at most its size reads as null.
     const Json::Value doc = ReadJsonFile(path, kMaxFireKeySetBytes);
     if (!doc.isObject() || !doc["Events"].isArray() ||
         static_cast<int>(doc["Events"].size()) != kEventsPerSet)

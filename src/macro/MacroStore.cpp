@@ -32,7 +32,15 @@ QString MacroStore::MacroPath(const QString& guid) const {
 }
 
 QList<MacroIndexEntry> MacroStore::LoadIndex() const {
-    const Json::Value index = ReadJsonFile(IndexPath(), kMaxMacroIndexBytes);
+    return EntriesOf(ReadJsonFile(IndexPath(), kMaxMacroIndexBytes));
+}
+
+QList<MacroIndexEntry> MacroStore::LoadIndexForUpdate() const {
+    // A damaged index is kept aside before the new one is written.
+    return EntriesOf(ReadJsonFileForUpdate(IndexPath(), kMaxMacroIndexBytes));
+}
+
+QList<MacroIndexEntry> MacroStore::EntriesOf(const Json::Value& index) const {
     if (!index.isObject())
         return FoundMacros();
     const Json::Value& list = JsonAt(index, "MacroInfo");
@@ -61,10 +69,6 @@ QList<MacroIndexEntry> MacroStore::FoundMacros() const {
     return entries;
 }
 
-void MacroStore::SetDamagedIndexAside() const {
-    ReadJsonFileForUpdate(IndexPath(), kMaxMacroIndexBytes);
-}
-
 QStringList MacroStore::Names() const {
     QStringList names;
     for (const MacroIndexEntry& e : LoadIndex())
@@ -86,8 +90,7 @@ bool MacroStore::WriteIndex(const QList<MacroIndexEntry>& entries) const {
 }
 
 QString MacroStore::AppendEntry(const QString& name) {
-    SetDamagedIndexAside();
-    QList<MacroIndexEntry> entries = LoadIndex();
+    QList<MacroIndexEntry> entries = LoadIndexForUpdate();
     const QString guid = MakeTimestampId([&](const QString& id) {
         if (QFileInfo::exists(m_folder + id + kMacroSuffix))
             return true;
@@ -101,8 +104,7 @@ QString MacroStore::AppendEntry(const QString& name) {
 }
 
 bool MacroStore::RemoveEntry(int index) {
-    SetDamagedIndexAside();
-    QList<MacroIndexEntry> entries = LoadIndex();
+    QList<MacroIndexEntry> entries = LoadIndexForUpdate();
     if (index < 0 || index >= entries.size())
         return false;
     const QString path = MacroPath(entries[index].guid);
@@ -113,8 +115,7 @@ bool MacroStore::RemoveEntry(int index) {
 }
 
 bool MacroStore::RenameEntry(int index, const QString& name) {
-    SetDamagedIndexAside();
-    QList<MacroIndexEntry> entries = LoadIndex();
+    QList<MacroIndexEntry> entries = LoadIndexForUpdate();
     if (index < 0 || index >= entries.size())
         return false;
     entries[index].name = name;
@@ -143,8 +144,7 @@ bool MacroStore::Export(const QString& guid, const QString& destination) const {
 
 MacroStore::ImportResult MacroStore::Import(const QString& source) {
     ImportResult result;
-    SetDamagedIndexAside();
-    const QList<MacroIndexEntry> entries = LoadIndex();
+    const QList<MacroIndexEntry> entries = LoadIndexForUpdate();
     if (entries.size() >= kMaxMacrosPerDevice) {
         result.status = ImportStatus::TooManyMacros;
         return result;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <json/json.h>
 
 struct MacroIndexEntry {
     QString name; // "MacroName"
@@ -81,10 +82,10 @@ public:
 
 private:
     bool WriteIndex(const QList<MacroIndexEntry>& entries) const;
+    // LoadIndex before the index is written anew: a damaged one is kept aside.
+    QList<MacroIndexEntry> LoadIndexForUpdate() const;
+    QList<MacroIndexEntry> EntriesOf(const Json::Value& index) const;
     QList<MacroIndexEntry> FoundMacros() const;
-    // Before the index is written anew: a damaged one is kept aside (and the macros
-    // are found from their files).
-    void SetDamagedIndexAside() const;
 
     QString m_folder;
     QString m_indexFileName;

@@ -152,7 +152,8 @@ QString ProfileListFile::Append(const QString& name, const Json::Value& document
                 return true;
         return false;
     });
-    Json::Value profile = document.isNull() ? ReadJsonFile(m_factoryPath, kMaxProfileBytes) : document;
+    Json::Value profile =
+        document.isNull() ? ReadJsonFile(m_factoryPath, kMaxProfileBytes) : document;
     if (!profile.isObject())
         profile = Json::Value(Json::objectValue);
     profile["profilename"] = JsonString(name);
