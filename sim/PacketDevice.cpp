@@ -1,5 +1,7 @@
 #include "PacketDevice.h"
 
+#include <chrono>
+
 namespace tivrel::sim {
 
 namespace {
@@ -42,6 +44,8 @@ bool PacketDevice::sendInput(int interfaceNumber, std::vector<std::uint8_t> repo
 
 void PacketDevice::onOutputReport(int interfaceNumber, std::span<const std::uint8_t> report) {
     const std::vector<std::uint8_t> request(report.begin(), report.end());
+    ExchangeCounts& counts = m_settings.counts;
+    ++counts.reports;
     // Only whole command reports reach the command firmware; anything else is
     // dropped as the USB stack of the device would.
     if (!m_port || interfaceNumber != m_commandInterface || report.size() != kPacketSize ||
@@ -49,6 +53,7 @@ void PacketDevice::onOutputReport(int interfaceNumber, std::span<const std::uint
         log(request, std::nullopt);
         return;
     }
+    ++counts.packets;
     const Packet packet = Packet::fromBytes(report);
     const FaultAction fault = m_settings.faults.next();
     const auto latency = m_settings.faults.latency();
@@ -71,11 +76,21 @@ void PacketDevice::onOutputReport(int interfaceNumber, std::span<const std::uint
         log(request, stale);
         const auto bytes = stale.toBytes();
         m_port->sendInput(m_commandInterface, {bytes.begin(), bytes.end()}, latency);
+        ++counts.replies;
     }
     if (reply) {
         sealPacket(*reply);
         const auto bytes = reply->toBytes();
-        m_port->sendInput(m_commandInterface, {bytes.begin(), bytes.end()}, latency);
+        const auto arrived = std::chrono::steady_clock::now();
+        ExchangeCounts* held = &counts; // the model outlives every timer of the loop
+        m_port->sendInput(m_commandInterface, {bytes.begin(), bytes.end()}, latency,
+                          [held, arrived] {
+                              held->held += std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::steady_clock::now() - arrived);
+                          });
+        ++counts.replies;
+        ++counts.answered;
+        counts.delayMs += static_cast<std::uint64_t>(latency.count());
     }
     exchanged(packet, reply);
     log(request, reply);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,9 +32,11 @@ struct HidInterfaceInfo {
 class SimPort {
 public:
     virtual ~SimPort() = default;
-    // Every client of the interface's node receives the report.
+    // Every client of the interface's node receives the report; sent, when given, runs
+    // right after it went out.
     virtual void sendInput(int interfaceNumber, std::vector<std::uint8_t> report,
-                           std::chrono::milliseconds delay = std::chrono::milliseconds{0}) = 0;
+                           std::chrono::milliseconds delay = std::chrono::milliseconds{0},
+                           std::function<void()> sent = {}) = 0;
     // Unplugs the device once everything scheduled up to `delay` has been sent.
     virtual void unplugLater(std::chrono::milliseconds delay) = 0;
     // Node name of an interface, e.g. "hidraw3" (empty when absent).

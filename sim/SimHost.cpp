@@ -7,16 +7,21 @@ public:
     Port(SimHost& host, DeviceId id) : m_host(host), m_id(id) {}
 
     void sendInput(int interfaceNumber, std::vector<std::uint8_t> report,
-                   std::chrono::milliseconds delay) override {
+                   std::chrono::milliseconds delay, std::function<void()> sent) override {
         if (delay.count() <= 0) {
             m_host.deliver(m_id, interfaceNumber, report);
+            if (sent)
+                sent();
             return;
         }
         SimHost* host = &m_host;
         const DeviceId id = m_id;
-        m_host.m_loop.after(delay, [host, id, interfaceNumber, report = std::move(report)] {
-            host->deliver(id, interfaceNumber, report);
-        });
+        m_host.m_loop.after(
+            delay, [host, id, interfaceNumber, report = std::move(report), sent = std::move(sent)] {
+                host->deliver(id, interfaceNumber, report);
+                if (sent)
+                    sent();
+            });
     }
 
     void unplugLater(std::chrono::milliseconds delay) override {

@@ -6,6 +6,7 @@
 #include "FaultPlan.h"
 #include "SimDevice.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,11 +29,25 @@ struct ListedIds {
     bool operator==(const ListedIds&) const = default;
 };
 
+// What a model's devices received and answered, all paths together, since the last
+// clear: what a benchmark compares its own timing with.
+struct ExchangeCounts {
+    std::uint64_t reports = 0;  // output reports written to the device, any interface
+    std::uint64_t packets = 0;  // of them, command packets the firmware took (faults too)
+    std::uint64_t replies = 0;  // replies sent; a stale fault sends two
+    std::uint64_t answered = 0; // packets that got their reply
+    std::uint64_t delayMs = 0;  // the latency applied, once per answered packet
+    // From each answered packet's arrival until its reply went out: the delay as the
+    // simulator's timers really kept it.
+    std::chrono::microseconds held{0};
+};
+
 // Exchange settings every device of a model shares.
 struct ExchangeSettings {
     FaultPlan faults;
     bool logging = false;
     LogSink logSink;
+    ExchangeCounts counts;
 };
 
 class SimModel {

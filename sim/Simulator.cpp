@@ -59,6 +59,7 @@ struct Simulator::State {
     std::string unplug(SimModel& model, const std::vector<std::string>& args);
     std::string fault(SimModel& model, const std::vector<std::string>& args);
     std::string log(SimModel& model, const std::vector<std::string>& args);
+    std::string traffic(SimModel& model, const std::vector<std::string>& args);
     std::string list();
     std::string help();
     bool checkPath(SimModel& model, const std::string& path, std::string& error) const;
@@ -115,11 +116,12 @@ std::string Simulator::State::execute(const std::string& line) {
     if (!target)
         return errorReply("unknown device " + words[1]);
     const std::vector<std::string> args(words.begin() + 2, words.end());
-    static constexpr std::array<std::pair<const char*, Verb>, 4> kVerbs{{
+    static constexpr std::array<std::pair<const char*, Verb>, 5> kVerbs{{
         {"plug", &State::plug},
         {"unplug", &State::unplug},
         {"fault", &State::fault},
         {"log", &State::log},
+        {"traffic", &State::traffic},
     }};
     for (const auto& [name, handler] : kVerbs) {
         if (verb == name)
@@ -226,6 +228,22 @@ std::string Simulator::State::log(SimModel& target, const std::vector<std::strin
     return "ok";
 }
 
+std::string Simulator::State::traffic(SimModel& target, const std::vector<std::string>& args) {
+    ExchangeCounts& counts = target.exchange().counts;
+    if (args.size() == 1 && args[0] == "clear") {
+        counts = ExchangeCounts{};
+        return "ok";
+    }
+    if (!args.empty())
+        return errorReply("expected traffic DEV [clear]");
+    return "reports=" + std::to_string(counts.reports) +
+           " packets=" + std::to_string(counts.packets) +
+           " replies=" + std::to_string(counts.replies) +
+           " answered=" + std::to_string(counts.answered) +
+           " delay_ms=" + std::to_string(counts.delayMs) +
+           " held_us=" + std::to_string(counts.held.count());
+}
+
 std::string Simulator::State::list() {
     std::vector<std::string> entries;
     for (const auto& [key, id] : plugged) {
@@ -245,9 +263,14 @@ std::string Simulator::State::list() {
 }
 
 std::string Simulator::State::help() {
-    std::vector<std::string> lines = {
-        "plug DEV PATH", "unplug DEV PATH", "fault DEV ...", "log DEV on|off", "list", "help",
-        "quit"};
+    std::vector<std::string> lines = {"plug DEV PATH",
+                                      "unplug DEV PATH",
+                                      "fault DEV ...",
+                                      "log DEV on|off",
+                                      "traffic DEV [clear]",
+                                      "list",
+                                      "help",
+                                      "quit"};
     for (const auto& entry : models) {
         for (const auto& line : entry->commandHelp())
             lines.push_back(line);

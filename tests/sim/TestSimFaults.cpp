@@ -114,4 +114,44 @@ TEST_F(SimFaults, FaultsAreCountedFromWhenTheyAreSet) {
     EXPECT_EQ((*client.single(kEnd, false))[7], 0xFF);
 }
 
+// The counts a benchmark takes its floor from: reports that are no command packet,
+// lost and stale packets, and the latency once per answered packet.
+TEST_F(SimFaults, TrafficCountsWhatTheMouseSawAndAnswered) {
+    constexpr char kNothing[] = "reports=0 packets=0 replies=0 answered=0 delay_ms=0 held_us=0";
+    EXPECT_EQ(sim.command("traffic mouse"), kNothing);
+    NodeClient client(cableNode());
+    ASSERT_EQ(sim.command("fault mouse latency 5"), "ok");
+    ASSERT_EQ(sim.command("fault mouse noreply 3"), "ok");
+    ASSERT_EQ(sim.command("fault mouse stale 4"), "ok");
+    EXPECT_TRUE(client.exchange(infoRequest()));
+    EXPECT_TRUE(client.exchange(infoRequest()));
+    Report otherId = infoRequest();
+    otherId[0] = 0x05;
+    ASSERT_TRUE(client.send(otherId));       // not a command packet: no fault counts it either
+    ASSERT_TRUE(client.send(infoRequest())); // lost
+    const auto stale = client.exchange(infoRequest());
+    ASSERT_TRUE(stale);
+    EXPECT_NE((*stale)[3], kReadInfo);
+    const auto right = client.readReply();
+    ASSERT_TRUE(right);
+    EXPECT_EQ((*right)[3], kReadInfo);
+
+    const std::string counts = sim.command("traffic mouse");
+    const std::string held = "held_us=";
+    ASSERT_NE(counts.find(held), std::string::npos) << counts;
+    EXPECT_EQ(counts.substr(0, counts.find(held)),
+              "reports=5 packets=4 replies=4 answered=3 delay_ms=15 ");
+    // A timer never fires early, so each answered packet was held at least 5 ms.
+    EXPECT_GE(std::stoul(counts.substr(counts.find(held) + held.size())), 15000u) << counts;
+    EXPECT_EQ(sim.command("traffic pad"), kNothing); // counts are the model's own
+
+    struct Case {
+        const char* line;
+        const char* reply;
+    };
+    for (const Case& c : {Case{"traffic mouse now", "error: expected traffic DEV [clear]"},
+                          Case{"traffic mouse clear", "ok"}, Case{"traffic mouse", kNothing}})
+        EXPECT_EQ(sim.command(c.line), c.reply) << c.line;
+}
+
 } // namespace
