@@ -909,14 +909,18 @@ void KeyboardPage::SendLightFrame() {
     if (!HostLightingControl())
         return;
     const bool shown = GetFunctionTab() == kFunctionLighting && isVisible();
+    const bool streams = StreamsLightFrames();
     // One whole step of the effects, never a mix of two.
-    const std::vector<LightColour> colours = m_effects.Frame();
+    std::vector<LightColour>& colours = m_frameColours;
+    m_effects.CopyFrame(colours);
     const auto colourOf = [&colours](int i) {
         return i < static_cast<int>(colours.size()) ? colours[static_cast<std::size_t>(i)]
                                                     : LightColour{};
     };
-    // On screen the picture follows at about 30 frames a second.
-    if (!shown || !m_pictureClock.isValid() || m_pictureClock.elapsed() >= kPictureFrameMs) {
+    // The stream's timer is faster than the eye: the picture follows at about 30
+    // frames a second. Without a stream the timer runs at the picture's pace.
+    if (!shown || !streams || !m_pictureClock.isValid() ||
+        m_pictureClock.elapsed() >= kPictureFrameMs) {
         m_pictureClock.start();
         for (int i = 0; i < LightCount(); ++i) {
             CDeviceKeyButtonUI* button = LightButton(i);
@@ -926,7 +930,7 @@ void KeyboardPage::SendLightFrame() {
             button->SetLight(ButtonColourOf(c), c.brightness, true);
         }
     }
-    if (!StreamsLightFrames() || !m_keyTablesRead || !m_channel.IsOpen())
+    if (!streams || !m_keyTablesRead || !m_channel.IsOpen())
         return;
     const int keys = DeviceKeyCount();
     std::vector<BYTE> frame(static_cast<std::size_t>(keys) * 3, 0);

@@ -13,7 +13,7 @@
 #include "pages/DeviceExchanger.h"
 #include "pages/DevicePage.h"
 #include "pages/EventReaderThread.h"
-#include "pages/PreviewThread.h"
+#include "pages/PreviewPacer.h"
 #include "pages/QtUiPoster.h"
 #include "profile/CKeyboardProfiledata.h"
 
@@ -93,6 +93,7 @@ public:
     // --- Replaced operations ---------------------------------------------------------------------
     void BuildKeyMaps() override;
     int ApplyProfile() override;
+    void StepPreview() override { m_lighting.Advance(); }
     void SendLightFrame() override;
     bool StreamsLightFrames() const override;
     void OnInitialRead() override;
@@ -169,7 +170,7 @@ private:
     QtUiPoster m_poster;
     DeviceExchanger m_exchanger;
     KeyboardEffects m_effects;
-    PreviewThread m_lighting;
+    PreviewPacer m_lighting;
     // Live colour frames go beside the device worker's exchanges, not behind them: a
     // chunk due while another exchange runs is dropped, and a failure's pause holds
     // up only the stream.
@@ -196,6 +197,7 @@ private:
     std::vector<KeyListEntry> m_keyList;
     std::vector<KeyListEntry> m_secondKeyList;
     QElapsedTimer m_pictureClock;
+    std::vector<LightColour> m_frameColours; // the last frame's colours, storage kept
 
     QStringList m_macroNames;
     QStringList m_effectNames;

@@ -318,9 +318,8 @@ void KeyboardEffects::EveryPass(DWORD now, int passes) {
     const int n = std::clamp(passes, 1, kMaxPassesAtOnce);
     for (int i = 0; i < n; ++i)
         m_overlay.Pass(m_engine, now);
-    std::vector<LightColour> frame = m_engine.KeyColours();
     const std::lock_guard lock(m_frameMutex);
-    m_frame.swap(frame);
+    m_engine.CopyKeyColours(m_frame);
 }
 
 bool KeyboardEffects::RunsUnseen() const {
@@ -329,12 +328,20 @@ bool KeyboardEffects::RunsUnseen() const {
 }
 
 std::vector<LightColour> KeyboardEffects::Frame() const {
+    std::vector<LightColour> frame;
+    CopyFrame(frame);
+    return frame;
+}
+
+void KeyboardEffects::CopyFrame(std::vector<LightColour>& out) const {
     {
         const std::lock_guard lock(m_frameMutex);
-        if (!m_frame.empty())
-            return m_frame;
+        if (!m_frame.empty()) {
+            out.assign(m_frame.begin(), m_frame.end());
+            return;
+        }
     }
-    return m_engine.KeyColours();
+    m_engine.CopyKeyColours(out);
 }
 
 void KeyboardEffects::RunPass() {

@@ -137,6 +137,7 @@ public:
     // The key colours as the last whole pass left them (overlay included): what the
     // picture and the stream show, never half of a step.
     std::vector<LightColour> Frame() const;
+    void CopyFrame(std::vector<LightColour>& out) const; // keeps out's storage
 
     // One pass of the lighting thread at the tick function's time: counts a tick when
     // more than 1 ms passed, steps the effect at its threshold, draws the overlay.

@@ -225,6 +225,11 @@ std::vector<LightColour> LightEffectEngine::KeyColours() const {
     return m_records;
 }
 
+void LightEffectEngine::CopyKeyColours(std::vector<LightColour>& out) const {
+    const std::lock_guard lock(m_mutex);
+    out.assign(m_records.begin(), m_records.end());
+}
+
 int LightEffectEngine::FillAll(const LightColour& colour) {
     std::fill(m_records.begin(), m_records.end(), colour);
     return static_cast<int>(m_records.size());
@@ -434,32 +439,12 @@ bool LightEffectEngine::HostLightingControl() const {
 }
 
 void LightEffectEngine::SetLightPreview(bool on) {
-    std::function<void()> listener;
-    {
-        const std::lock_guard lock(m_mutex);
-        if (on && !m_lightPreview)
-            listener = m_shownListener;
-        m_lightPreview = on;
-    }
-    if (listener)
-        listener();
+    const std::lock_guard lock(m_mutex);
+    m_lightPreview = on;
 }
 
 void LightEffectEngine::SetPictureShown(bool shown) {
-    if (m_pictureShown.exchange(shown) || !shown)
-        return;
-    std::function<void()> listener;
-    {
-        const std::lock_guard lock(m_mutex);
-        listener = m_shownListener;
-    }
-    if (listener)
-        listener();
-}
-
-void LightEffectEngine::SetShownListener(std::function<void()> listener) {
-    const std::lock_guard lock(m_mutex);
-    m_shownListener = std::move(listener);
+    m_pictureShown = shown;
 }
 
 bool LightEffectEngine::LightPreview() const {
@@ -468,12 +453,20 @@ bool LightEffectEngine::LightPreview() const {
 }
 
 std::vector<BYTE> LightEffectEngine::BuildFrame(bool dark) const {
+    std::vector<BYTE> frame;
+    BuildFrame(frame, dark);
+    return frame;
+}
+
+void LightEffectEngine::BuildFrame(std::vector<BYTE>& frame, bool dark) const {
     const std::lock_guard lock(m_mutex);
-    if (!m_hostLightingControl)
-        return {};
-    std::vector<BYTE> frame(3 * m_records.size(), 0);
+    if (!m_hostLightingControl) {
+        frame.clear();
+        return;
+    }
+    frame.assign(3 * m_records.size(), 0);
     if (dark)
-        return frame;
+        return;
     for (std::size_t i = 0; i < m_records.size(); ++i) {
         if (static_cast<int>(i) == kFrameSkippedLight)
             continue;
@@ -482,5 +475,4 @@ std::vector<BYTE> LightEffectEngine::BuildFrame(bool dark) const {
         frame[3 * i + 1] = static_cast<BYTE>((r.green * r.brightness) >> 8);
         frame[3 * i + 2] = static_cast<BYTE>((r.blue * r.brightness) >> 8);
     }
-    return frame;
 }

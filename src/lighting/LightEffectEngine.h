@@ -91,6 +91,7 @@ public:
     LightColour GetKeyColour(int light) const;
     void SetKeyColours(const std::vector<LightColour>& colours); // as many as fit
     std::vector<LightColour> KeyColours() const;
+    void CopyKeyColours(std::vector<LightColour>& out) const; // keeps out's storage
 
     // Effects: each writes every record and returns the light count. The variants
     // with parameters use them instead of the stored record (custom effect steps).
@@ -140,13 +141,12 @@ public:
     // a preview that feeds only the picture rests while it is not.
     void SetPictureShown(bool shown);
     bool PictureShown() const { return m_pictureShown.load(); }
-    // Called (on the caller's thread) when the picture may be seen again: shown, or
-    // the preview switched back on. A resting preview sleeps until then.
-    void SetShownListener(std::function<void()> listener);
 
     // The device frame: 3 bytes per light, each colour scaled by the record's
     // brightness; dark gives black. Empty while the host does not control lighting.
     std::vector<BYTE> BuildFrame(bool dark = false) const;
+    // The same into frame, whose storage is kept from frame to frame.
+    void BuildFrame(std::vector<BYTE>& frame, bool dark = false) const;
 
 private:
     int Breathe(const LightParams& params, bool fourColours);
@@ -165,7 +165,6 @@ private:
     bool m_hostLightingControl = true;
     bool m_lightPreview = true;
     std::atomic<bool> m_pictureShown{true};
-    std::function<void()> m_shownListener; // under m_mutex
     std::array<BYTE, kLevelTableSize> m_levels{};
     std::array<BYTE, kWaveSize> m_wave{};
 };

@@ -15,7 +15,7 @@
 #include "mouse/MouseProtocol.h"
 #include "pages/EventReaderThread.h"
 #include "pages/IUiPoster.h"
-#include "pages/PreviewThread.h"
+#include "pages/PreviewPacer.h"
 #include "profile/CMouseProfiledata.h"
 
 #include <QString>
@@ -41,7 +41,7 @@ public:
         m_protocol.Exchanger().Attach(worker, poster);
     }
     MousePreviewEffects& PreviewEffects() { return m_effects; }
-    PreviewThread& Preview() { return m_preview; }
+    PreviewPacer& Preview() { return m_preview; }
 
     // Files: the device data folder (ends with '/'), the current profile identifier.
     void SetDataFolder(const QString& folder);
@@ -78,8 +78,8 @@ public:
     ThreadWaitResult CloseEventInterface(DeviceKind kind);
     EventReaderThread* EventReader(DeviceKind kind);
 
-    bool StartPreview() { return m_preview.Start(); }
-    ThreadWaitResult StopPreview() { return m_preview.Stop(); }
+    void StartPreview() { m_preview.Start(); }
+    void StopPreview() { m_preview.Stop(); }
 
     // What an event code asks for, on the user-interface thread.
     void HandleEvent(WORD code, unsigned actions);
@@ -108,5 +108,5 @@ private:
     std::shared_ptr<MouseDeviceLogic*> m_alive;
     EventReaderThread m_cableEvents;
     EventReaderThread m_receiverEvents;
-    PreviewThread m_preview;
+    PreviewPacer m_preview;
 };

@@ -181,18 +181,16 @@ void MousePage::PaintSpot(CDeviceKeyButtonUI* spot, int record) {
     spot->SetLight(SpotColourOf(c), c.brightness, true);
 }
 
+void MousePage::StepPreview() {
+    m_logic->Preview().Advance();
+}
+
 void MousePage::SendLightFrame() {
-    // The frame timer runs every 10 ms for the device; on screen the picture follows
-    // at about 30 frames a second.
-    const bool onScreen = m_previewPicture && m_previewPicture->isVisible();
-    if (!onScreen || !m_previewClock.isValid() || m_previewClock.elapsed() >= kPreviewFrameMs) {
-        m_previewClock.start();
-        // Each spot repaints itself when its light changed; the picture around it stays.
-        for (int n = 0; n < m_previewSpots.size(); ++n)
-            PaintSpot(m_previewSpots[n], n);
-        if (m_logoSpot && m_mouseValue != -1)
-            PaintSpot(m_logoSpot, m_mouseValue);
-    }
+    // Each spot marks itself when its light changed; the picture repaints them at once.
+    for (int n = 0; n < m_previewSpots.size(); ++n)
+        PaintSpot(m_previewSpots[n], n);
+    if (m_logoSpot && m_mouseValue != -1)
+        PaintSpot(m_logoSpot, m_mouseValue);
     if (Protocol().CachedBlock().lightingAvailable != 0)
         DevicePage::SendLightFrame();
     else

@@ -14,7 +14,6 @@
 #include "pages/QtUiPoster.h"
 #include "profile/CMouseProfiledata.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 
 #include <memory>
@@ -26,8 +25,6 @@ class MousePage : public DevicePage {
     Q_OBJECT
 public:
     static constexpr UINT kRereadDelayMs = 50;
-    // Shortest time between two repaints of the picture's lights on screen.
-    static constexpr qint64 kPreviewFrameMs = 33;
     static constexpr int kDpiMin = 600;
     static constexpr int kDpiMax = 7200;
     static constexpr int kDpiEditMin = 0;
@@ -57,8 +54,8 @@ public:
     // --- Event interfaces (device list: the mouse's event rows) -------------------------
     bool OpenEventInterface(DeviceKind kind, const QString& path) override;
     ThreadWaitResult CloseEventInterface(DeviceKind kind) override;
-    bool StartPreview() { return m_logic->StartPreview(); }
-    ThreadWaitResult StopPreview() { return m_logic->StopPreview(); }
+    void StartPreview() { m_logic->StartPreview(); }
+    void StopPreview() { m_logic->StopPreview(); }
 
     // --- Configuration protocol ----------------------------------------------------------
     void ReadDeviceState();
@@ -135,6 +132,7 @@ public:
     // --- Replaced operations --------------------------------------------------------------------
     void BuildKeyMaps() override;
     int ApplyProfile() override;
+    void StepPreview() override;
     void SendLightFrame() override;
     void OnInitialRead() override;
     void OnResync() override;
@@ -236,7 +234,6 @@ private:
     QPointer<CControlUI> m_tipInfo;
     bool m_tipInfoLooked = false;
     int m_mouseValue = -1;
-    QElapsedTimer m_previewClock;
     int m_panelRefreshes = 0;
 
     QStringList m_macroNames;

@@ -392,12 +392,3 @@ void MousePadPage::PreviewColumnSweep() {
 void MousePadPage::PreviewRingSweep() {
     m_effects.RingSweep(m_engine.GetLightParams());
 }
-
-void MousePadPage::SendLightFrame() {
-    // The frame timer runs every 10 ms; on screen the pad follows at about 30 frames
-    // a second.
-    if (m_previewClock.isValid() && m_previewClock.elapsed() < kPreviewFrameMs)
-        return;
-    m_previewClock.start();
-    DevicePage::SendLightFrame();
-}

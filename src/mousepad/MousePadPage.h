@@ -12,11 +12,10 @@
 #include "pages/DeviceExchanger.h"
 #include "pages/DevicePage.h"
 #include "pages/EventReaderThread.h"
-#include "pages/PreviewThread.h"
+#include "pages/PreviewPacer.h"
 #include "pages/QtUiPoster.h"
 #include "profile/CBasicProfiledata.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 
 #include <array>
@@ -36,7 +35,6 @@ public:
     static constexpr WORD kResyncEvent = 0x0401;
     // How often a first read that failed is tried again.
     static constexpr int kReadRetries = 3;
-    static constexpr qint64 kPreviewFrameMs = 33;
 
     explicit MousePadPage(QWidget* parent = nullptr);
     ~MousePadPage() override;
@@ -45,7 +43,7 @@ public:
 
     CBasicProfiledata& Profile() { return m_profile; }
     PadPreviewEffects& PreviewEffects() { return m_effects; }
-    PreviewThread& Preview() { return m_preview; }
+    PreviewPacer& Preview() { return m_preview; }
     const PadLightBlock& CachedBlock() const { return m_block; }
     const std::array<BYTE, kInfoSize>& InfoBlock() const { return m_info; }
     // Whether the pad's block was read since it arrived: until then a change would
@@ -86,7 +84,7 @@ public:
     // --- Replaced operations ---------------------------------------------------------------
     void BuildKeyMaps() override;
     int ApplyProfile() override;
-    void SendLightFrame() override;
+    void StepPreview() override { m_preview.Advance(); }
     void OnInitialRead() override;
     void OnResync() override;
     void PollStatus() override;
@@ -129,7 +127,7 @@ private:
     QtUiPoster m_poster;
     DeviceExchanger m_exchanger;
     PadPreviewEffects m_effects;
-    PreviewThread m_preview;
+    PreviewPacer m_preview;
     EventReaderThread m_events;
 
     PadLightBlock m_block;
@@ -138,7 +136,6 @@ private:
     bool m_blockRead = false;
     int m_readRetries = 0;
     int m_lastWriteResult = -1;
-    QElapsedTimer m_previewClock;
 
     QStringList m_macroNames;
     QStringList m_effectNames;

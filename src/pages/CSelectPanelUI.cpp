@@ -1,6 +1,7 @@
 #include "pages/CSelectPanelUI.h"
 
 #include "pages/CDeviceKeyButtonUI.h"
+#include "uikit/CPaintManagerUI.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,22 +12,76 @@ const QString kSelectEnd = QStringLiteral("click_select_end");
 } // namespace
 
 void CSelectPanelUI::KeyChanged(const QRect& keyRect) {
-    m_changedKeys |= keyRect;
-    update(m_changedKeys);
+    // Qt gathers the keys changed before the next paint into one region.
+    update(keyRect);
+}
+
+void CSelectPanelUI::SetAttribute(const QString& name, const QString& value) {
+    CVerticalLayoutUI::SetAttribute(name, value);
+    ++m_generation;
+}
+
+const QPixmap& CSelectPanelUI::Background(qreal ratio) {
+    // The panel's own picture is drawn once and kept: an animated effect repaints the
+    // lights thirty times a second, and each paint blits only the rectangles that
+    // changed, small enough that Qt keeps the blit on this thread.
+    const BackgroundKey key{size(),
+                            ratio,
+                            m_generation,
+                            isEnabled(),
+                            GetBkImage(),
+                            GetBkColor(),
+                            CPaintManagerUI::GetResourcePath()};
+    if (m_background.isNull() || !(key == m_backgroundKey)) {
+        m_backgroundKey = key;
+        m_background = QPixmap(size() * ratio);
+        m_background.setDevicePixelRatio(ratio);
+        m_background.fill(Qt::transparent);
+        QPainter painter(&m_background);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(GetPaintFont());
+        CVerticalLayoutUI::DoPaint(painter, rect());
+    }
+    return m_background;
 }
 
 void CSelectPanelUI::paintEvent(QPaintEvent* event) {
-    m_changedKeys = QRect();
-    CVerticalLayoutUI::paintEvent(event);
+    const QRegion& region = event->region();
+    if (size().isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const QPixmap& under = Background(ratio);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(GetPaintFont());
+    for (const QRect& rect : region)
+        painter.drawPixmap(rect, under,
+                           QRect((QPointF(rect.topLeft()) * ratio).toPoint(), rect.size() * ratio));
+    GatherKeys(region);
+    painter.setClipRegion(region);
+    PaintKeys(painter, region.boundingRect());
+}
+
+void CSelectPanelUI::GatherKeys(const QRegion& region) {
+    m_paintKeys.clear();
+    for (QObject* child : children()) {
+        auto* key = qobject_cast<CDeviceKeyButtonUI*>(child);
+        if (key && key->IsPaintedByPanel() && !key->isHidden() &&
+            region.intersects(key->geometry()))
+            m_paintKeys.push_back(key);
+    }
 }
 
 void CSelectPanelUI::DoPaint(QPainter& painter, const QRect& rcPaint) {
     CVerticalLayoutUI::DoPaint(painter, rcPaint);
+    GatherKeys(QRegion(rcPaint));
+    PaintKeys(painter, rcPaint);
+}
+
+void CSelectPanelUI::PaintKeys(QPainter& painter, const QRect& rcPaint) {
     const qreal ratio = devicePixelRatioF();
-    for (QObject* child : children()) {
-        auto* key = qobject_cast<CDeviceKeyButtonUI*>(child);
-        if (!key || !key->IsPaintedByPanel() || key->isHidden() ||
-            !key->geometry().intersects(rcPaint))
+    for (CDeviceKeyButtonUI* key : m_paintKeys) {
+        if (!key->geometry().intersects(rcPaint))
             continue;
         painter.save();
         painter.translate(key->geometry().topLeft());

@@ -9,8 +9,12 @@
 #include "pages/CDeviceKeyButtonUI.h"
 #include "uikit/CVerticalLayoutUI.h"
 
+#include <QPixmap>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
+
+#include <vector>
 
 class CSelectPanelUI : public CVerticalLayoutUI, public IKeyPicture {
     Q_OBJECT
@@ -25,8 +29,9 @@ public:
     QRect GetSelectRect() const { return m_rcSelect; }
 
     // A key's light changed: it is painted again with the others changed before the
-    // next paint, as one rectangle (many small ones cost far more to paint).
+    // next paint, in one paint of the region they cover.
     void KeyChanged(const QRect& keyRect) override;
+    void SetAttribute(const QString& name, const QString& value) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,12 +41,30 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    struct BackgroundKey {
+        QSize size;
+        qreal ratio = 0;
+        unsigned generation = 0;
+        bool enabled = true;
+        QString image;
+        UIColor colour = 0;
+        QString resources;
+        bool operator==(const BackgroundKey&) const = default;
+    };
     void ApplySelection();
+    const QPixmap& Background(qreal ratio);
+    // Gathers the keys under region for the paint under way.
+    void GatherKeys(const QRegion& region);
+    void PaintKeys(QPainter& painter, const QRect& rcPaint);
 
     bool m_bArmed = false;
     bool m_bDragging = false;
     QPoint m_ptStart;
     QPoint m_ptCurrent;
     QRect m_rcSelect;
-    QRect m_changedKeys;
+    // The keys under the paint under way, gathered once for all its rectangles.
+    std::vector<CDeviceKeyButtonUI*> m_paintKeys;
+    QPixmap m_background; // the panel without its keys
+    BackgroundKey m_backgroundKey;
+    unsigned m_generation = 0;
 };

@@ -308,7 +308,7 @@ void DevicePage::PaintLightButtons(bool dark) {
         const LightColour c = dark ? LightColour{} : m_engine.GetKeyColour(i);
         button->SetLight(ButtonColourOf(c), c.brightness, true);
     }
-    m_lastFrame = m_engine.BuildFrame(dark);
+    m_engine.BuildFrame(m_lastFrame, dark);
 }
 
 void DevicePage::SendLightFrame() {

@@ -169,6 +169,8 @@ public:
     virtual int EffectBlink();
     virtual int EffectBlinkFourColours();
     virtual int EffectOff();
+    // Draws the preview frames that fell due (the frame timer, before SendLightFrame).
+    virtual void StepPreview() {}
     virtual void SendLightFrame();
     virtual void SendLightFrameDark();
     virtual void SetKeyColour(int light, const LightColour& colour);

@@ -5,6 +5,8 @@
 #include "platform/ProgramSettings.h"
 #include "uikit/CPaintManagerUI.h"
 
+#include <QEvent>
+
 #include <algorithm>
 #include <span>
 
@@ -139,6 +141,7 @@ void CDeviceOptionUI::SetPage(DevicePage* page) {
     m_streamFrameMs = static_cast<UINT>(std::clamp(ms, 0, 1000));
     if (!page)
         return;
+    page->installEventFilter(this);
     QPointer<CDeviceOptionUI> self(this);
     page->SetLinkListener([self](bool up) {
         if (self)
@@ -190,23 +193,37 @@ void CDeviceOptionUI::DoTimer(UINT id) {
 }
 
 void CDeviceOptionUI::OnLightFrame() {
-    // The page's picture spots are widgets that repaint themselves when their light
-    // changes; redrawing the whole picture on every tick would cost more than the
-    // rest of the program together.
+    // This one timer drives the page's preview: it steps the effect by the time that
+    // passed and has the picture repaint the lights that changed, in one go.
     // A minimised window (the close button where the desktop has no tray) shows nothing.
-    const bool shown = m_page->isVisible() && !m_page->window()->isMinimized();
+    QWidget* window = m_page->window();
+    const bool shown = m_page->isVisible() && !window->isMinimized();
     m_page->Engine().SetPictureShown(shown);
+    const bool streams = m_page->StreamsLightFrames();
+    // Nobody sees the picture and the device takes no frames: the timer stops until
+    // WakeFrames (the page shown, the window restored, the preview switched on).
+    m_framesResting = !streams && !(m_page->LightPreview() && shown);
+    if (m_framesResting)
+        return;
+    m_page->StepPreview();
     m_page->SendLightFrame();
     if (!m_page->Channel().IsOpen())
         return;
     // Devices fed with frames get them at the path's pace; for the others only the
-    // picture follows: at picture pace on screen, slowly while nobody sees it.
+    // picture follows, slower while the window is not the active one.
     UINT delay = std::max(m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay,
                           m_streamFrameMs);
-    m_framesResting = !m_page->StreamsLightFrames() && !(m_page->LightPreview() && shown);
-    if (!m_page->StreamsLightFrames())
-        delay = m_framesResting ? kHiddenFrameDelay : kPictureFrameDelay;
+    if (!streams)
+        delay = window->isActiveWindow() ? kPictureFrameDelay : kInactiveFrameDelay;
     StartTimer(kTimerLightFrame, delay);
+}
+
+bool CDeviceOptionUI::eventFilter(QObject* watched, QEvent* event) {
+    // However the page came on screen, its resting frames start again.
+    // (The type first: a page being destroyed is no DevicePage any more.)
+    if (event->type() == QEvent::Show && watched == m_page)
+        WakeFrames();
+    return CHorizontalLayoutUI::eventFilter(watched, event);
 }
 
 void CDeviceOptionUI::WakeFrames() {

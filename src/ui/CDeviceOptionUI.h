@@ -32,9 +32,8 @@ public:
     static constexpr UINT kCableFrameDelay = 10;
     static constexpr UINT kReceiverFrameDelay = 50;
     static constexpr UINT kPictureFrameDelay = 33;
-    // While nobody sees the picture and the device takes no frames, the frames rest
-    // until WakeFrames; this slow look only covers a change nobody woke them for.
-    static constexpr UINT kHiddenFrameDelay = 2000;
+    // The picture while another window is the active one.
+    static constexpr UINT kInactiveFrameDelay = 100;
     static constexpr char kStreamFrameKey[] = "Lighting/StreamFrameMs";
     static constexpr UINT kStatusDelay = 50;
     static constexpr UINT kStatusPeriod = 2000;
@@ -85,9 +84,13 @@ public:
     // selected): resting frames start at once.
     void WakeFrames();
     void DoTimer(UINT id) override;
+    bool FramesResting() const { return m_framesResting; }
 
     // Reports "selectchanged" for the item, as a click on its selection button does.
     bool Activate() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnLightFrame();

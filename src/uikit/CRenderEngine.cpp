@@ -5,8 +5,12 @@
 #include "uikit/UIAttributes.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QPainter>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -69,8 +73,13 @@ QPixmap Masked(const QPixmap& pixmap, const TDrawInfo& info) {
     return QPixmap::fromImage(image);
 }
 
-QPixmap Tinted(const QPixmap& pixmap, DWORD colorref, BYTE alpha) {
-    QPixmap out(pixmap.size());
+// Into one image kept from call to call: a light's tint changes on every frame.
+const QImage& Tinted(const QPixmap& pixmap, DWORD colorref, BYTE alpha) {
+    static QImage out;
+    const QSize size = pixmap.size();
+    if (out.size() != size)
+        out = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(pixmap.devicePixelRatio());
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.drawPixmap(0, 0, pixmap);
@@ -79,6 +88,69 @@ QPixmap Tinted(const QPixmap& pixmap, DWORD colorref, BYTE alpha) {
                        static_cast<int>((colorref >> 16) & 0xFF), alpha);
     p.fillRect(out.rect(), color);
     return out;
+}
+
+// Pictures drawn at another size than their file's (or masked) are made once per
+// size and kept: scaling on every paint costs far more than the blit, and Qt hands
+// large scalings to its thread pool, waking threads on each frame of an animated
+// picture. A few dozen pictures are on screen at a time.
+class PreparedPixmaps {
+public:
+    static constexpr std::size_t kEntries = 64;
+
+    QPixmap Get(const QPixmap& pixmap, const QRect& src, QSize size, qreal ratio,
+                const TDrawInfo& info) {
+        const Key key{
+            pixmap.cacheKey(), src, size, ratio, info.bHasMask, info.bHasMask ? info.dwMask : 0};
+        ++m_clock;
+        for (Entry& entry : m_entries) {
+            if (entry.key == key) {
+                entry.used = m_clock;
+                return entry.pixmap;
+            }
+        }
+        QPixmap made = Masked(pixmap.copy(src), info)
+                           .scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        made.setDevicePixelRatio(ratio);
+        if (m_entries.size() >= kEntries) {
+            *std::min_element(m_entries.begin(), m_entries.end(),
+                              [](const Entry& a, const Entry& b) { return a.used < b.used; }) =
+                Entry{key, made, m_clock};
+        } else {
+            m_entries.push_back(Entry{key, made, m_clock});
+        }
+        return made;
+    }
+
+private:
+    struct Key {
+        qint64 pixmap;
+        QRect src;
+        QSize size;
+        qreal ratio;
+        bool masked;
+        DWORD mask;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        QPixmap pixmap;
+        quint64 used;
+    };
+    std::vector<Entry> m_entries;
+    quint64 m_clock = 0;
+};
+
+PreparedPixmaps& Prepared() {
+    static PreparedPixmaps pixmaps;
+    return pixmaps;
+}
+
+// The picture as it is drawn into dest: 1:1 when it needs no scaling or mask.
+bool NeedsPreparing(const QPixmap& pixmap, const QRect& src, const QRect& dest, qreal ratio,
+                    const TDrawInfo& info) {
+    return info.bHasMask || src.size() * pixmap.devicePixelRatio() != dest.size() * ratio ||
+           src != src.intersected(pixmap.rect());
 }
 
 // Nine-slice drawing: corners keep their size, edges and centre stretch.
@@ -107,10 +179,24 @@ void DrawCorners(QPainter& p, const QRect& dest, const QPixmap& pix, const QRect
 } // namespace
 
 TDrawInfo CRenderEngine::ParseImageString(const QString& image, const QString& modify) {
+    // Controls repaint with the same few skin strings over and over (an animated
+    // picture thirty times a second): each is parsed once.
+    thread_local QHash<QString, TDrawInfo> parsed;
+    constexpr qsizetype kParsedStrings = 512;
+    if (modify.isEmpty()) {
+        const auto found = parsed.constFind(image);
+        if (found != parsed.cend())
+            return *found;
+    }
     TDrawInfo info;
     ApplyImageString(info, image);
     if (!modify.isEmpty())
         ApplyImageString(info, modify);
+    if (modify.isEmpty()) {
+        if (parsed.size() >= kParsedStrings)
+            parsed.clear();
+        parsed.insert(image, info);
+    }
     return info;
 }
 
@@ -190,7 +276,7 @@ bool CRenderEngine::DrawImage(QPainter& p, CPaintManagerUI* manager, const QRect
     (void)manager;
     if (info.sImageName.isEmpty())
         return false;
-    const QPixmap pixmap = Masked(CPaintManagerUI::GetImage(info.sImageName), info);
+    const QPixmap pixmap = CPaintManagerUI::GetImage(info.sImageName);
     if (pixmap.isNull())
         return false;
     QRect dest = rcItem;
@@ -202,10 +288,13 @@ bool CRenderEngine::DrawImage(QPainter& p, CPaintManagerUI* manager, const QRect
     p.save();
     p.setOpacity(info.uFade / 255.0);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
     if (!info.rcCorner.isNull())
-        DrawCorners(p, dest, pixmap, src, info.rcCorner, info.bHole);
+        DrawCorners(p, dest, Masked(pixmap, info), src, info.rcCorner, info.bHole);
     else if (info.bTiledX || info.bTiledY)
-        p.drawTiledPixmap(dest, pixmap.copy(src));
+        p.drawTiledPixmap(dest, Masked(pixmap, info).copy(src));
+    else if (NeedsPreparing(pixmap, src, dest, ratio, info))
+        p.drawPixmap(dest.topLeft(), Prepared().Get(pixmap, src, dest.size(), ratio, info));
     else
         p.drawPixmap(dest, pixmap, src);
     p.restore();
@@ -226,9 +315,11 @@ bool CRenderEngine::DrawImageString(QPainter& p, CPaintManagerUI* manager, const
     if (!info.rcDest.isEmpty())
         dest = info.rcDest.translated(rcItem.topLeft()).intersected(rcItem);
     const QRect src = info.rcSource.isEmpty() ? pixmap.rect() : info.rcSource;
-    p.save();
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(dest, Tinted(pixmap.copy(src), tintColor, tintAlpha));
-    p.restore();
+    // The tint changes on every frame of a light; the scaled picture under it does not.
+    const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    TDrawInfo plain = info;
+    plain.bHasMask = false;
+    const QPixmap sized = Prepared().Get(pixmap, src, dest.size(), ratio, plain);
+    p.drawImage(dest.topLeft(), Tinted(sized, tintColor, tintAlpha));
     return true;
 }

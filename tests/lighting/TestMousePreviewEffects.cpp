@@ -1,9 +1,9 @@
 // The mouse's lighting preview: effect rows and thresholds, its own wave, sweep and
-// reactive frames, custom effect stepping and the preview thread.
+// reactive frames, custom effect stepping and the preview pacer.
 
 #include "device/CommandChannel.h"
 #include "lighting/MousePreviewEffects.h"
-#include "pages/PreviewThread.h"
+#include "pages/PreviewPacer.h"
 
 #include <gtest/gtest.h>
 
@@ -139,18 +139,24 @@ TEST_F(PreviewTest, CustomEffectStepsInTurnAndIsDarkWithoutSteps) {
     EXPECT_EQ(effects.CurrentStep(), 0); // after the last, the first
 }
 
-TEST_F(PreviewTest, ThreadDrawsWhileOpenAndStopsAtOnce) {
+// Driven by the frame timer: nothing while the channel is closed, the effect's
+// colours once it is open.
+TEST_F(PreviewTest, PacerDrawsWhileOpen) {
     tivrel::CommandChannel channel;
     engine.SetLightParams(Params(3, 0, 0)); // static
-    PreviewThread preview(channel, engine, effects);
-    ASSERT_TRUE(preview.Start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    PreviewPacer preview(channel, engine, effects);
+    DWORD now = 1000;
+    preview.SetTickFunction([&now] { return now; });
+    preview.Start();
+    now += 33;
+    preview.Advance();
     EXPECT_EQ(engine.GetKeyColour(0), LightColour{}); // channel closed: idle
     channel.SetOpen(true);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (engine.GetKeyColour(0) == LightColour{} && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 2; ++i) {
+        now += 33;
+        preview.Advance();
+    }
     EXPECT_EQ(engine.GetKeyColour(0), (LightColour{200, 100, 50, 255}));
-    EXPECT_EQ(preview.Stop(), ThreadWaitResult::Exited);
+    preview.Stop();
     EXPECT_FALSE(preview.IsRunning());
 }

@@ -161,7 +161,7 @@ TEST_F(MouseEvents, QuietMouseThreadsEndThroughStopEventsAndAbortedReads) {
     Attach(false);
     ASSERT_EQ(sim.command("plug mouse receiver"), "ok");
     ASSERT_TRUE(logic->OpenEventInterface(DEVICE_KIND_MOUSE_RECEIVER, FindPath(true, 3)));
-    ASSERT_TRUE(logic->StartPreview());
+    logic->StartPreview();
     // Let the readers block in their reads.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(logic->EventReader(DEVICE_KIND_MOUSE)->IsRunning());
@@ -172,11 +172,11 @@ TEST_F(MouseEvents, QuietMouseThreadsEndThroughStopEventsAndAbortedReads) {
     timer.start();
     EXPECT_EQ(logic->CloseEventInterface(DEVICE_KIND_MOUSE), ThreadWaitResult::Exited);
     EXPECT_EQ(logic->CloseEventInterface(DEVICE_KIND_MOUSE_RECEIVER), ThreadWaitResult::Exited);
-    EXPECT_EQ(logic->StopPreview(), ThreadWaitResult::Exited);
+    logic->StopPreview();
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_FALSE(eventChannel.IsOpen());
     EXPECT_FALSE(logic->EventReader(DEVICE_KIND_MOUSE)->IsOpen());
-    EXPECT_EQ(logic->StopPreview(), ThreadWaitResult::NoStopEvent);
+    EXPECT_FALSE(logic->Preview().IsRunning());
 
     // Reopening starts a fresh reader that still delivers.
     ASSERT_TRUE(logic->OpenEventInterface(DEVICE_KIND_MOUSE, FindPath(false, 3)));

@@ -212,8 +212,11 @@ TEST_F(MousePageTest, InitialReadTakesInfoKeysAndPerformanceBlock) {
     EXPECT_EQ(page->GetProfilePath(),
               DeviceDataFolder(QStringLiteral("mouse")) + page->CurrentProfileId() + ".Json");
 
-    // The preview thread fills the records; the frame paints the spots on the UI thread.
-    ASSERT_TRUE(RunUntil([&] { return page->GetKeyColour(0).brightness != 0; }));
+    // The frame timer steps the preview into the records, then paints the spots.
+    ASSERT_TRUE(RunUntil([&] {
+        page->StepPreview();
+        return page->GetKeyColour(0).brightness != 0;
+    }));
     page->SendLightFrame();
     const LightColour c = page->GetKeyColour(0);
     EXPECT_EQ(page->PreviewSpot(0)->GetLightAlpha(), c.brightness);
@@ -320,7 +323,8 @@ TEST_F(MousePageTest, DestroyingThePageEndsEveryThreadPromptly) {
     page = nullptr;
     EXPECT_LT(timer.elapsed(), 450); // well inside the readers' 500 ms wait
     EXPECT_EQ(lines.Count(QStringLiteral("超时")), 0);
-    EXPECT_EQ(lines.Count(QStringLiteral("线程退出：：对象处于激发状态")), 3);
+    // The two readers; the preview has no thread of its own.
+    EXPECT_EQ(lines.Count(QStringLiteral("线程退出：：对象处于激发状态")), 2);
     EXPECT_EQ(lines.Count(QStringLiteral("MS 设备同步线程设定退出")), 2);
     EXPECT_EQ(lines.Count(QStringLiteral("MS灯光线程设定退出")), 1);
 }

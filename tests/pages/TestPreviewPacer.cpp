@@ -1,146 +1,157 @@
-// The preview thread's pace against a driven clock: how many frames each pass
-// draws at each threshold, and when it rests.
+// The preview's pace against a driven clock: how many frames each step draws at each
+// threshold and timer pace, what is not made up for, and when it rests.
 
-#include "pages/PreviewThread.h"
+#include "pages/PreviewPacer.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <string>
-#include <thread>
+#include <functional>
+#include <vector>
 
 namespace {
 
-// Counts frames and records the count when the chosen pass is reached.
 class CountingFrames : public IPreviewFrames {
 public:
     explicit CountingFrames(int threshold, bool unseen = false)
         : m_threshold(threshold), m_unseen(unseen) {}
     int FrameThreshold() const override { return m_threshold; }
-    void DrawFrame() override { ++m_frames; }
-    void StepCustom(DWORD, bool) override {}
-    void EveryPass(DWORD, int) override {
-        if (++m_passes == kPasses)
-            m_framesAtLastPass = m_frames.load();
+    void DrawFrame() override { ++frames; }
+    void StepCustom(DWORD now, bool tickCounted) override {
+        customTimes.push_back(now);
+        EXPECT_TRUE(tickCounted);
     }
+    void EveryPass(DWORD, int counted) override { passes += counted; }
     bool RunsUnseen() const override { return m_unseen; }
 
-    static constexpr int kPasses = 24;
-    int Passes() const { return m_passes.load(); }
-    int FramesAtLastPass() const { return m_framesAtLastPass.load(); }
-    int Frames() const { return m_frames.load(); }
+    int frames = 0;
+    int passes = 0;
+    std::vector<DWORD> customTimes;
 
 private:
     int m_threshold;
     bool m_unseen;
-    std::atomic<int> m_frames{0};
-    std::atomic<int> m_passes{0};
-    std::atomic<int> m_framesAtLastPass{-1};
 };
 
-// Every pass reads the clock once and finds 16 ms gone: 8 counted ticks.
-class PaceRig {
+class PacerRig {
 public:
-    explicit PaceRig(IPreviewFrames& frames) : preview(channel, engine, frames) {
+    explicit PacerRig(IPreviewFrames& frames) : pacer(channel, engine, frames) {
         engine.SetLightCount(1);
         channel.SetOpen(true);
-        preview.SetTickFunction([this] { return static_cast<DWORD>(1000 + 16 * m_reads++); });
+        pacer.SetTickFunction([this] { return now; });
     }
-    LightEffectEngine engine;
-    tivrel::CommandChannel channel;
-    PreviewThread preview;
-
-private:
-    std::atomic<int> m_reads{0};
-};
-
-bool WaitFor(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-// How often the threads of this process named name were switched in: their
-// wake-ups. -1 when there is no such thread.
-long WakeUps(const char* name) {
-    long total = -1;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string threadName;
-        if (!std::getline(comm, threadName) || threadName != name)
-            continue;
-        std::ifstream status(task.path() / "status");
-        total = std::max(total, 0L);
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
-                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                total += std::stol(line.substr(line.find(':') + 1));
+    // The frame timer firing every stepMs for totalMs.
+    void Run(DWORD stepMs, DWORD totalMs) {
+        for (DWORD t = stepMs; t <= totalMs; t += stepMs) {
+            now += stepMs;
+            pacer.Advance();
         }
     }
-    return total;
-}
+    DWORD now = 1000;
+    LightEffectEngine engine;
+    tivrel::CommandChannel channel;
+    PreviewPacer pacer;
+};
 
 } // namespace
 
-TEST(PreviewThreadPace, FramesPerCountedTickFollowTheThreshold) {
-    struct Case {
-        int threshold;
-        int frames; // over kPasses passes of 8 counted ticks
-    };
-    // Threshold 0 steps on every 1 ms pass; a remainder of ticks carries over.
-    const Case cases[] = {{0, 16 * 24}, {1, 8 * 24}, {3, 8 * 24 / 3}, {8, 24}, {5, 8 * 24 / 5}};
-    for (const Case& c : cases) {
-        CountingFrames frames(c.threshold);
-        PaceRig rig(frames);
-        ASSERT_TRUE(rig.preview.Start());
-        ASSERT_TRUE(WaitFor([&] { return frames.Passes() >= CountingFrames::kPasses; }));
-        EXPECT_EQ(rig.preview.Stop(), ThreadWaitResult::Exited);
-        EXPECT_NEAR(frames.FramesAtLastPass(), c.frames, 1) << "threshold " << c.threshold;
-    }
-}
-
-TEST(PreviewThreadPace, RestsUnseenUnlessTheFramesFeedTheDevice) {
-    for (bool unseen : {false, true}) {
-        CountingFrames frames(1, unseen);
-        PaceRig rig(frames);
-        rig.engine.SetPictureShown(false);
-        ASSERT_TRUE(rig.preview.Start());
-        if (unseen) {
-            EXPECT_TRUE(WaitFor([&] { return frames.Frames() > 0; }));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            EXPECT_EQ(frames.Frames(), 0);
+// The effect keeps its pace whatever the timer's: a second of effect is the same
+// number of frames at 33 ms (window active), 100 ms (inactive) and 10 ms (stream).
+TEST(PreviewPacer, FramesFollowTheThresholdAtAnyTimerPace) {
+    // One frame every threshold × 2 ms; threshold 0: one every millisecond.
+    for (const int threshold : {0, 1, 3, 8, 16}) {
+        for (const DWORD stepMs : {10u, 33u, 100u}) {
+            CountingFrames frames(threshold);
+            PacerRig rig(frames);
+            rig.pacer.Start();
+            rig.Run(stepMs, 990);
+            // 990 ms in whole steps; no step's left-over part of a tick is lost.
+            const int ms = static_cast<int>(990 / stepMs * stepMs);
+            const int expected =
+                threshold == 0 ? ms : ms / static_cast<int>(PreviewPacer::kMsPerTick) / threshold;
+            EXPECT_NEAR(frames.frames, expected, 1)
+                << "threshold " << threshold << " step " << stepMs;
+            EXPECT_EQ(frames.passes, ms / static_cast<int>(PreviewPacer::kMsPerTick));
         }
-        EXPECT_EQ(rig.preview.Stop(), ThreadWaitResult::Exited);
     }
 }
 
-// At rest the thread sleeps (no pass at all) until the picture is shown again, and
-// then it goes on at once rather than after its longest rest.
-TEST(PreviewThreadPace, ARestingPreviewSleepsUntilThePictureIsShown) {
+TEST(PreviewPacer, CustomSteppingCountsEveryTickAtItsOwnTime) {
+    CountingFrames frames(-1);
+    PacerRig rig(frames);
+    rig.pacer.Start();
+    rig.Run(33, 33);
+    ASSERT_EQ(frames.customTimes.size(), 16u);
+    EXPECT_EQ(frames.customTimes.front(), 1002u);
+    EXPECT_EQ(frames.customTimes.back(), 1032u);
+    rig.Run(33, 33); // the millisecond left over counts now
+    EXPECT_EQ(frames.customTimes.size(), 33u);
+    EXPECT_EQ(frames.frames, 0);
+}
+
+// A gap longer than the catch-up (the timer rested while hidden) is not made up for,
+// nor is time while the channel is closed, the preview paused or nobody looks.
+TEST(PreviewPacer, TimeAtRestIsNotMadeUpFor) {
+    struct Case {
+        const char* what;
+        std::function<void(PacerRig&)> rest;
+        std::function<void(PacerRig&)> resume;
+    };
+    const Case cases[] = {
+        {"long gap", [](PacerRig& r) { r.now += 5000; }, [](PacerRig&) {}},
+        {"channel closed",
+         [](PacerRig& r) {
+             r.channel.SetOpen(false);
+             r.Run(33, 3000);
+         },
+         [](PacerRig& r) { r.channel.SetOpen(true); }},
+        {"preview paused",
+         [](PacerRig& r) {
+             r.channel.SetPreviewPaused(true);
+             r.Run(33, 3000);
+         },
+         [](PacerRig& r) { r.channel.SetPreviewPaused(false); }},
+        {"picture hidden",
+         [](PacerRig& r) {
+             r.engine.SetPictureShown(false);
+             r.Run(33, 3000);
+         },
+         [](PacerRig& r) { r.engine.SetPictureShown(true); }},
+        {"preview off",
+         [](PacerRig& r) {
+             r.engine.SetLightPreview(false);
+             r.Run(33, 3000);
+         },
+         [](PacerRig& r) { r.engine.SetLightPreview(true); }},
+    };
+    for (const Case& c : cases) {
+        CountingFrames frames(1);
+        PacerRig rig(frames);
+        rig.pacer.Start();
+        c.rest(rig);
+        EXPECT_EQ(frames.frames, 0) << c.what;
+        c.resume(rig);
+        rig.pacer.Advance(); // the first step after the rest starts the count
+        rig.Run(33, 33);
+        EXPECT_EQ(frames.frames, 16) << c.what;
+    }
+}
+
+TEST(PreviewPacer, FramesThatFeedTheDeviceRunUnseenAndAStoppedPacerDrawsNothing) {
+    for (const bool unseen : {false, true}) {
+        CountingFrames frames(1, unseen);
+        PacerRig rig(frames);
+        rig.engine.SetPictureShown(false);
+        rig.pacer.Start();
+        rig.Run(10, 100);
+        EXPECT_EQ(frames.frames, unseen ? 50 : 0) << unseen;
+    }
     CountingFrames frames(1);
-    PaceRig rig(frames);
-    rig.engine.SetPictureShown(false);
-    ASSERT_TRUE(rig.preview.Start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long before = WakeUps("tivrel-light");
-    ASSERT_GE(before, 0);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_LE(WakeUps("tivrel-light") - before, 2); // was four a second
-    EXPECT_EQ(frames.Passes(), 0);
-    const auto shown = std::chrono::steady_clock::now();
-    rig.engine.SetPictureShown(true);
-    ASSERT_TRUE(WaitFor([&] { return frames.Frames() > 0; }));
-    EXPECT_LT(std::chrono::steady_clock::now() - shown, std::chrono::seconds(2));
-    rig.engine.SetPictureShown(false);
-    EXPECT_EQ(rig.preview.Stop(), ThreadWaitResult::Exited);
+    PacerRig rig(frames);
+    rig.Run(33, 330);
+    EXPECT_FALSE(rig.pacer.IsRunning());
+    rig.pacer.Start();
+    rig.Run(33, 33);
+    rig.pacer.Stop();
+    rig.Run(33, 330);
+    EXPECT_EQ(frames.frames, 16);
 }

@@ -184,9 +184,16 @@ TEST_F(SelectPanelPaintTest, KeysShowTheirLightsOverThePanel) {
 
     keyB->SetVisible(false);
     EXPECT_EQ(Pixel({110, 110}), QColor(0x10, 0x10, 0x10)) << "a hidden key is not painted";
+
+    // The panel's own picture is kept between paints, but not past a change of it.
+    panel->SetAttribute(QStringLiteral("bkcolor"), QStringLiteral("#FF203040"));
+    EXPECT_EQ(Pixel({85, 85}), QColor(0x20, 0x30, 0x40));
+    EXPECT_EQ(Pixel({60, 60}), QColor(255, 0, 0));
 }
 
-TEST_F(SelectPanelPaintTest, LightsChangedTogetherArePaintedAsOneRectangle) {
+// One paint for all the lights that changed, of the region they cover: not a rectangle
+// per light, nor the rectangle around them all.
+TEST_F(SelectPanelPaintTest, LightsChangedTogetherArePaintedInOnePaintOfTheirRegion) {
     host.window.show();
     QApplication::processEvents();
     PaintRegions seen;
@@ -197,7 +204,7 @@ TEST_F(SelectPanelPaintTest, LightsChangedTogetherArePaintedAsOneRectangle) {
     QApplication::processEvents();
     panel->removeEventFilter(&seen);
     ASSERT_EQ(seen.regions.size(), 1);
-    EXPECT_EQ(seen.regions.front(), QRegion(QRect(QPoint(50, 50), QPoint(119, 119))));
+    EXPECT_EQ(seen.regions.front(), QRegion(keyA->geometry()) + QRegion(keyB->geometry()));
 }
 
 } // namespace
