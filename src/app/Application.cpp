@@ -88,8 +88,9 @@ int Application::RunMainWindow() {
     m_app.setQuitOnLastWindowClosed(false);
     auto window = std::make_unique<CMainWnd>();
     window->SetStartInTray(m_options.tray);
-    window->Create(nullptr, QString::fromLatin1(kProductName), UI_WNDSTYLE_FRAME | WS_VISIBLE, 0, 0,
-                   0, kMainWidth, kMainHeight);
+    // Not shown yet: the scanner's first pass opens it, laid out, or leaves it in the tray.
+    window->Create(nullptr, QString::fromLatin1(kProductName), UI_WNDSTYLE_FRAME, 0, 0, 0,
+                   kMainWidth, kMainHeight);
     if (!window->IsWindow())
         return 0;
     const QIcon icon(CResourceManager::GetInstance()->GetImagePath(QStringLiteral("ICON_107")));

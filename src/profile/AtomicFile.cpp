@@ -42,6 +42,16 @@ void SyncFolder(const QByteArray& folder) {
     ::close(fd);
 }
 
+// What each start stores again (the selected profile, what a device holds) is mostly
+// what the file holds already; writing it would only cost a sync.
+bool HoldsAlready(const QByteArray& target, const QByteArray& data) {
+    struct stat st {};
+    if (::stat(target.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != data.size())
+        return false;
+    QByteArray held;
+    return ReadWholeFile(QFile::decodeName(target), &held, data.size()) && held == data;
+}
+
 std::mutex g_listenerMutex;
 SaveFailureListener g_saveFailureListener;
 
@@ -69,6 +79,8 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data) {
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
     const QByteArray folder = QFile::encodeName(info.absolutePath());
+    if (HoldsAlready(target, data))
+        return true;
     QByteArray temp = target + ".XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {

@@ -12,7 +12,8 @@
 #include <functional>
 
 // Replaces the file at path with data. Returns false (and leaves the old file as it
-// was) when the folder is not writable or the disk refuses the data.
+// was) when the folder is not writable or the disk refuses the data. A plain file that
+// holds data already is left as it is.
 bool WriteFileAtomically(const QString& path, const QByteArray& data);
 
 // Told of every save that failed (a read-only or full data folder), on the thread

@@ -164,8 +164,9 @@ void CMainWnd::StartUp() {
     DeviceListController::Host host;
     host.send = [this](UINT m, WPARAM w, LPARAM l) { return SendMessage(m, w, l); };
     host.bringToFront = [this] {
-        // Devices found by the first pass of a start in the tray stay in the tray.
-        if (!m_startInTray)
+        // The first pass's own message opens the window (or leaves it in the tray) once
+        // the devices it found have their pages.
+        if (m_firstPassShown)
             BringToFront();
     };
     host.closeSettingsWindow = [] {};
@@ -174,17 +175,30 @@ void CMainWnd::StartUp() {
     host.deviceWriteFailed = [this](DevicePage* page, bool macros) {
         OnDeviceWriteFailed(page, macros);
     };
+    host.pageBuilt = [this](DevicePage* page) { OnPageBuilt(page); };
     m_devices->SetHost(host);
-    m_devices->BuildFamilyPages();
     UpdateNoDeviceNotice();
 
-    ShowWindow(false, true);
+    // Laid out while still hidden: the window is first shown at its final size.
+    RedoLayout();
     StartScanner();
-    SetTimer(kLayoutTimer, kLayoutDelay);
 
     m_sleepWatcher = std::make_unique<SleepWatcher>([this](bool suspending) {
         PostMessage(WM_POWERBROADCAST, suspending ? PBT_APMSUSPEND : PBT_APMRESUMEAUTOMATIC, 0);
     });
+}
+
+void CMainWnd::OnPageBuilt(DevicePage* page) {
+    // A page built after start takes the state the others heard as it changed.
+    QWidget* hWnd = GetHWND();
+    if (!hWnd || !hWnd->isVisible())
+        page->SetLightPreview(false);
+    if (!m_gate.isOpen() || !m_lightControl)
+        page->SetHostLightingControl(false);
+    if (m_active)
+        page->SetWindowActive(true);
+    if (m_pointerInside)
+        page->SetPointerInside(true);
 }
 
 void CMainWnd::OnDeviceWriteFailed(DevicePage* page, bool macros) {
@@ -339,14 +353,16 @@ void CMainWnd::RedoLayout() {
         return;
     const bool shown = hWnd->isVisible();
     const bool minimised = hWnd->isMinimized();
-    if (!shown || minimised)
+    // A hidden window is laid out hidden (restoring would show it) and comes back normal.
+    if (shown && minimised)
         SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    else if (minimised)
+        hWnd->setWindowState(hWnd->windowState() & ~Qt::WindowMinimized);
     m_windowDpi = DpiForScreen(ScreenDevicePixels());
     CPaintManagerUI::SetAllDPI(96);
     hWnd->setGeometry(0, 0, kLayoutWidth, kLayoutHeight);
     CPaintManagerUI::SetAllDPI(m_windowDpi);
     CenterWindow();
-    ShowWindow(shown, false);
     // A minimised window stays minimised: hidden, it could not come back without a tray.
     if (shown && minimised)
         SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -410,8 +426,8 @@ void CMainWnd::ToggleFromTray() {
         MarkPagesShown(false);
         return;
     }
-    ShowWindow(true, true);
     RedoLayout();
+    ShowWindow(true, true);
     SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
     hWnd->raise();
     hWnd->update();
@@ -447,6 +463,7 @@ void CMainWnd::OnActivated(bool active) {
 }
 
 void CMainWnd::OnPointerInside(bool inside) {
+    m_pointerInside = inside;
     if (m_devices) {
         for (DevicePage* page : m_devices->AllPages())
             page->SetPointerInside(inside);

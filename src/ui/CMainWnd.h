@@ -36,11 +36,9 @@ class CMainWnd : public WindowImplBase {
 public:
     static constexpr UINT kTrayMessage = 1025;
     static constexpr UINT kTrayIconId = 107;
-    static constexpr UINT kLayoutTimer = 1011;
     static constexpr UINT kTrayMenuTimer = 1032;
     static constexpr UINT kProfileTimer = 1055;
     static constexpr UINT kGameEffectTimer = 1066;
-    static constexpr UINT kLayoutDelay = 100;
     static constexpr UINT kTrayMenuDelay = 10;
     static constexpr UINT kProfileDelay = 400;
     static constexpr int kWorkerSlots = 20;
@@ -148,8 +146,10 @@ protected:
 
 private:
     bool m_active = false;
+    bool m_pointerInside = false;
     bool m_firstPassShown = false;
     void RouteToSelectedPage(TNotifyUI& msg, const QString& name);
+    void OnPageBuilt(DevicePage* page);
     void StartScanner();
     void StopWorkers();
     LRESULT SendFromScanner(UINT message, WPARAM wParam, LPARAM lParam);

@@ -84,16 +84,6 @@ void DeviceListController::Send(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // --- Building ---------------------------------------------------------------------------------
 
-void DeviceListController::BuildFamilyPages() {
-    const DeviceCatalogData& data = m_catalog.data();
-    for (const DeviceListPreset& preset : data.listPresets) {
-        const int row = FindCatalogRow(data.rows, preset.vendorId, preset.productId, preset.kind,
-                                       preset.variant);
-        if (row >= 0)
-            BuildFamilyPage(row, preset.variant);
-    }
-}
-
 bool DeviceListController::BuildFamilyPage(int row, int variant) {
     const DeviceCatalogData& data = m_catalog.data();
     const DeviceCatalogTable& table = data.rows;
@@ -158,7 +148,7 @@ bool DeviceListController::BuildFamilyPage(int row, int variant) {
     page->BuildKeyMaps();
     m_pages[list].append(page);
 
-    items->Add(item);
+    items->AddAt(item, ItemSlotOf(presetIndex));
     item->SetHost(m_host.send);
     item->SetSynchro(false);
     if (COptionUI* select = item->SelectOption()) {
@@ -172,9 +162,20 @@ bool DeviceListController::BuildFamilyPage(int row, int variant) {
         name->SetText(QString::fromLatin1(preset.itemName));
     item->SetPage(page);
     page->SetListItem(item);
-    // Families not attached yet stay out of the list.
+    // Shown once its device is opened.
     item->SetVisible(false);
+    if (m_host.pageBuilt)
+        m_host.pageBuilt(page);
     return true;
+}
+
+// Items keep the order of the families' presets, whichever device came first.
+int DeviceListController::ItemSlotOf(int familyIndex) const {
+    int slot = 0;
+    while (slot < ItemCount() && Item(slot) && Item(slot)->Page() &&
+           Item(slot)->Page()->FamilyIndex() <= familyIndex)
+        ++slot;
+    return slot;
 }
 
 void DeviceListController::RemoveFamilyPages() {
@@ -322,11 +323,16 @@ void DeviceListController::OnDeviceArrived(int row) {
         return;
     const DeviceCatalogEntry entry = m_catalog.row(row);
     DebugByKind(entry.kind, "添加一个键盘设备", "添加一个鼠标设备", "添加一个鼠标垫设备");
-    // Both rows of a device share its command row's page.
-    const int commandRow = FindCatalogRow(m_catalog.data().rows, entry.vendorId, entry.productId,
-                                          entry.kind, ROLE_COMMAND);
-    if (commandRow >= 0 && !HasItemFor(commandRow))
-        BuildFamilyPage(commandRow, 0);
+    // Both rows of a device share its command row's page, which a family gets when its
+    // first device arrives; a receiver's page is bound to the cable row it partners.
+    const DeviceCatalogTable& rows = m_catalog.data().rows;
+    const int commandRow =
+        FindCatalogRow(rows, entry.vendorId, entry.productId, entry.kind, ROLE_COMMAND);
+    if (commandRow >= 0 && !HasItemFor(commandRow)) {
+        const DeviceCatalogEntry& command = rows[static_cast<std::size_t>(commandRow)];
+        BuildFamilyPage(
+            IsReceiverKind(command.kind) && command.hasPartner ? command.partner : commandRow, 0);
+    }
     if (entry.role == ROLE_EVENT)
         OnEventArrived(row);
     else

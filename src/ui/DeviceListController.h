@@ -1,9 +1,10 @@
 #pragma once
 
 // The main window's device list: one page, one list item and one power item per
-// device family, built at start; the scanner's arrival and removal messages open
-// and close the pages' interfaces, move a wireless device between cable and
-// receiver, and show, hide and select the list items. Runs on the UI thread.
+// device family, built when the family's first device arrives; the scanner's arrival
+// and removal messages open and close the pages' interfaces, move a wireless device
+// between cable and receiver, and show, hide and select the list items. Runs on the
+// UI thread.
 
 #include "device/RuntimeCatalog.h"
 #include "ui/CDeviceOptionUI.h"
@@ -42,6 +43,8 @@ public:
         std::function<void(int ms)> sleep;          // between link queries
         // A write did not reach a page's device (macros: a macro image).
         std::function<void(DevicePage*, bool macros)> deviceWriteFailed;
+        // A family's page was just built, hidden: it takes the window's state.
+        std::function<void(DevicePage*)> pageBuilt;
     };
 
     DeviceListController(CPaintManagerUI& pm, tivrel::RuntimeCatalog& catalog,
@@ -53,8 +56,8 @@ public:
     void SetHost(Host host) { m_host = std::move(host); }
     void SetConfigBaseName(const QString& name) { m_configBaseName = name; }
 
-    // One family per device-list preset; families whose layouts are missing are skipped.
-    void BuildFamilyPages();
+    // The page, list item and power item of the family of catalogue row row (a cable
+    // command row); false when the family has no preset or its layouts are missing.
     bool BuildFamilyPage(int row, int variant);
     // Ends every page's work and removes pages, items and power items.
     void RemoveFamilyPages();
@@ -87,6 +90,7 @@ private:
     CContainerUI* ItemList() const;
     CTabLayoutUI* PageTabs() const;
     CTabLayoutUI* PowerTabs() const;
+    int ItemSlotOf(int familyIndex) const;
     DevicePage* PageBoundTo(int row) const;
     DevicePage* PageForRow(int row) const; // receiver rows through their partner
     CDeviceOptionUI* ItemOfPage(const DevicePage* page) const;

@@ -120,6 +120,18 @@ void LanguageController::RebuildFonts() {
     ++m_fontRebuilds;
 }
 
+// Each start applies the stored language: the settings file is written only when it changes.
+void LanguageController::StoreLanguageId(int id) {
+    QSettings settings = tivrel::ProgramSettings();
+    bool stored = false;
+    if (settings.value(QLatin1String(kSettingsKey)).toInt(&stored) == id && stored)
+        return;
+    settings.setValue(QLatin1String(kSettingsKey), id);
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        TIVREL_DEBUG(QStringLiteral("写成功！"));
+}
+
 bool LanguageController::Apply(int index) {
     if (index == m_index)
         return false;
@@ -133,13 +145,8 @@ bool LanguageController::Apply(int index) {
     if (!entry.file.isEmpty())
         resources->LoadLanguage(entry.file);
     resources->ReloadText();
-    if (index >= 0 && index < list.size()) {
-        QSettings settings = tivrel::ProgramSettings();
-        settings.setValue(QLatin1String(kSettingsKey), entry.id);
-        settings.sync();
-        if (settings.status() == QSettings::NoError)
-            TIVREL_DEBUG(QStringLiteral("写成功！"));
-    }
+    if (index >= 0 && index < list.size())
+        StoreLanguageId(entry.id);
     if (m_applied)
         m_applied();
     return true;

@@ -50,6 +50,7 @@ public:
 
 private:
     void RebuildFonts();
+    static void StoreLanguageId(int id);
 
     CPaintManagerUI& m_pm;
     int m_index = -1;

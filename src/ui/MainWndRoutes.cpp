@@ -363,6 +363,12 @@ void OnMessageNoAction(W&, WPARAM, LPARAM) {}
 void OnActivate(W& w, WPARAM wParam, LPARAM) {
     w.OnActivated(wParam != 0);
 }
+// The start is meant to show the window once, already laid out: the log says how often.
+void OnShowWindow(W& w, WPARAM wParam, LPARAM) {
+    if (QWidget* hWnd = w.GetHWND(); hWnd && wParam != 0)
+        TIVREL_DEBUG(
+            QStringLiteral("main window shown at %1x%2").arg(hWnd->width()).arg(hWnd->height()));
+}
 void OnPointerEnter(W& w, WPARAM, LPARAM) {
     TIVREL_DEBUG(QStringLiteral("鼠标移入"));
     w.OnPointerInside(true);
@@ -401,6 +407,7 @@ const MessageRoute kMessageRoutes[] = {
     {0, &tivrel::g_uMsgServiceToolRequest, false, false, &OnServiceTool},
     {CMainWnd::WM_POWERBROADCAST, nullptr, false, false, &OnPower},
     {WM_ACTIVATE, nullptr, false, false, &OnActivate},
+    {WM_SHOWWINDOW, nullptr, false, false, &OnShowWindow},
     {WM_MOUSEHOVER, nullptr, false, false, &OnPointerEnter},
     {WM_MOUSELEAVE, nullptr, false, false, &OnPointerLeave},
     {0, &tivrel::g_uMsgInstallerReport, false, false, &OnInstallerReport},
@@ -439,11 +446,6 @@ const MessageRoute kMessageRoutes[] = {
 
 // --- Timers --------------------------------------------------------------------------------------
 
-void OnLayoutTimer(W& w) {
-    w.RedoLayout();
-    if (QWidget* hWnd = w.GetHWND())
-        hWnd->update();
-}
 void OnTrayMenuTimer(W& w) {
     w.OpenTrayMenu();
 }
@@ -453,7 +455,6 @@ void OnProfileTimer(W& w) {
 }
 
 const TimerRoute kTimerRoutes[] = {
-    {CMainWnd::kLayoutTimer, &OnLayoutTimer},
     {CMainWnd::kTrayMenuTimer, &OnTrayMenuTimer},
     {CMainWnd::kProfileTimer, &OnProfileTimer},
 };

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -27,6 +28,23 @@ namespace {
 
 const QString kProgram = QStringLiteral(TIVREL_BINARY_DIR "/tivrel");
 const QString kDevsim = QStringLiteral(TIVREL_BINARY_DIR "/tivrel-devsim");
+
+// Every file below folder with what a save would change: its inode (an atomic save
+// renames a new file over it), modification time and size.
+std::map<std::string, std::string> FileStamps(const QString& folder) {
+    std::map<std::string, std::string> stamps;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        stamps[QDir(folder).relativeFilePath(path).toStdString()] =
+            std::to_string(st.st_ino) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+            std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_size);
+    }
+    return stamps;
+}
 
 // Stage i of the performance block of profile slot 0: its DPI at 14 + 9 i + 2.
 constexpr int kStageBytes = 14;
@@ -425,6 +443,37 @@ TEST_F(AppUiScript, ADamagedProfileIsKeptAndStartsFromTheFactorys) {
                   "Games");
         EXPECT_TRUE(EndedOrderly()) << Errors();
     }
+}
+
+// One clean first paint: the window opens once, at its laid-out size (1000 x 640 on the
+// offscreen platform's screen), after the first pass has built the pages of the devices
+// it found; started in the tray it does not open.
+TEST_F(AppUiScript, TheWindowOpensOnceLaidOutOrStaysInTheTray) {
+    const struct {
+        QStringList args;
+        int shows;
+    } cases[] = {
+        {{QStringLiteral("--simulate")}, 1},
+        {{QStringLiteral("--simulate"), QStringLiteral("--tray")}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        ASSERT_EQ(RunScript(QStringLiteral("quit\n"), c.args), 0) << Errors();
+        EXPECT_EQ(m_errors.count(QStringLiteral("main window shown at ")), c.shows) << Errors();
+        EXPECT_EQ(m_errors.count(QStringLiteral("main window shown at 1000x640")), c.shows)
+            << Errors();
+        EXPECT_TRUE(EndedOrderly()) << Errors();
+    }
+}
+
+// A start stores again only what changed: with the files a first start made for the
+// devices, a second start replaces none of them.
+TEST_F(AppUiScript, ASecondStartReplacesNoFile) {
+    ASSERT_EQ(RunScript(QStringLiteral("quit\n")), 0) << Errors();
+    const std::map<std::string, std::string> first = FileStamps(m_home.path());
+    ASSERT_GT(first.size(), 3u); // the settings, profiles, fire-key sets
+    ASSERT_EQ(RunScript(QStringLiteral("quit\n")), 0) << Errors();
+    EXPECT_EQ(FileStamps(m_home.path()), first);
 }
 
 // The window manager's close (Alt+F4) closes the about window, and sends the main

@@ -39,6 +39,26 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000) {
     return done();
 }
 
+// The window's show events: how many, and its size and its layout's at the first.
+class ShowRecorder : public QObject {
+public:
+    int shows = 0;
+    QSize firstWindowSize;
+    QSize firstRootSize;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && window && shows++ == 0) {
+            firstWindowSize = window->size();
+            CWindowWnd* owner = CWindowWnd::FromHWND(window);
+            CControlUI* root = owner ? owner->GetPaintManager()->GetRoot() : nullptr;
+            firstRootSize = root ? root->size() : QSize();
+        }
+        return false;
+    }
+};
+
 class MainWndFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,12 +94,14 @@ protected:
         return QStringLiteral(TIVREL_SOURCE_DIR "/DefaultData/");
     }
 
-    // Creates the window as the program does and waits for the scanner's first pass.
+    // Creates the window as the program does (hidden until the scanner's first pass
+    // opens it) and waits for that pass.
     void OpenWindow() {
         window = std::make_unique<CMainWnd>();
-        window->Create(nullptr, QStringLiteral("Dorezed A-20D Ivida"),
-                       UI_WNDSTYLE_FRAME | WS_VISIBLE, 0, 0, 0, 800, 572);
+        window->Create(nullptr, QStringLiteral("Dorezed A-20D Ivida"), UI_WNDSTYLE_FRAME, 0, 0, 0,
+                       800, 572);
         ASSERT_TRUE(window->IsWindow());
+        window->GetHWND()->installEventFilter(&showEvents);
         ASSERT_TRUE(
             WaitFor([this] { return window->Scanner() && window->Scanner()->passCount() > 0; }));
         // The first pass's own message opens the window; a test acts after it.
@@ -112,6 +134,7 @@ protected:
     QTemporaryDir dataDir;
     QTemporaryDir configDir;
     tivrel::sim::Simulator sim;
+    ShowRecorder showEvents;
     std::unique_ptr<CMainWnd> window;
 };
 

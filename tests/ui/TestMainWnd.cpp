@@ -24,15 +24,51 @@ MousePage* AsMouse(DevicePage* page) {
     return dynamic_cast<MousePage*>(page);
 }
 
-TEST_F(MainWndTest, StartsHiddenAndShowsTheNoticeAfterTheFirstPass) {
+// One clean first paint: the first pass shows the window once, laid out for the screen
+// already, with the notice and no family's page.
+TEST_F(MainWndTest, TheFirstPassShowsTheWindowOnceLaidOut) {
     OpenWindow();
-    ASSERT_TRUE(WaitFor([this] { return WindowVisible(); }));
+    ASSERT_TRUE(WindowVisible());
+    const QSize laidOut =
+        QSize(CMainWnd::kLayoutWidth, CMainWnd::kLayoutHeight) * window->WindowDpi() / 96;
+    EXPECT_EQ(showEvents.shows, 1);
+    EXPECT_EQ(showEvents.firstWindowSize, laidOut);
+    EXPECT_EQ(showEvents.firstRootSize, laidOut);
+    EXPECT_EQ(window->GetHWND()->size(), laidOut);
     EXPECT_TRUE(NoticeShown());
-    EXPECT_EQ(window->Devices().VisibleItemCount(), 0);
     EXPECT_EQ(window->SelectedPage(), nullptr);
-    // The mouse family is built at start, hidden until it is attached.
-    ASSERT_NE(MouseItem(), nullptr);
-    EXPECT_FALSE(MouseItem()->IsVisible());
+    EXPECT_EQ(window->Devices().ItemCount(), 0);
+    EXPECT_TRUE(window->Devices().AllPages().isEmpty());
+}
+
+// A family's page, list item and power item come with its first device, not at start;
+// the list keeps the families' order whichever device came first, and a device that
+// comes back finds its page.
+TEST_F(MainWndTest, AFamilysPageIsBuiltWhenItsFirstDeviceArrives) {
+    OpenWindow();
+    DeviceListController& list = window->Devices();
+    const auto pageCount = [&list](DeviceListController::PageList family) {
+        return list.Pages(family).size();
+    };
+    ASSERT_EQ(Sim("plug pad cable"), "ok");
+    ASSERT_TRUE(WaitFor([&] { return pageCount(DeviceListController::MousePads) == 1; }, 2000));
+    EXPECT_EQ(pageCount(DeviceListController::Mice), 0);
+    EXPECT_EQ(list.ItemIndexOfFamily(2), 0);
+
+    ASSERT_EQ(Sim("plug mouse cable"), "ok");
+    ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
+    EXPECT_EQ(list.ItemIndexOfFamily(0), 0);
+    EXPECT_EQ(list.ItemIndexOfFamily(2), 1);
+    EXPECT_EQ(pageCount(DeviceListController::Keyboards), 0);
+
+    DevicePage* mouse = MouseDevicePage();
+    ASSERT_EQ(Sim("unplug mouse cable"), "ok");
+    ASSERT_TRUE(WaitFor([this] { return !MouseItemShown(); }, 2000));
+    ASSERT_EQ(Sim("plug mouse cable"), "ok");
+    ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
+    EXPECT_EQ(MouseDevicePage(), mouse);
+    EXPECT_EQ(list.AllPages().size(), 2);
+    EXPECT_EQ(list.ItemCount(), 2);
 }
 
 TEST_F(MainWndTest, CableShowsSelectsAndReadsTheMouseAndUnplugHidesIt) {
@@ -104,12 +140,12 @@ TEST_F(MainWndTest, TheCatalogueTakesTheSimulatorsIdsLast) {
 TEST_F(MainWndTest, HidingTheSelectedItemSelectsTheNextVisibleOne) {
     OpenWindow();
     DeviceListController& list = window->Devices();
-    // A second family item of the same kind stands in for another device; the other
-    // families' items stay hidden between the two.
-    const int first = 0;
+    // Two items of the mouse's family (row 4, its cable) stand in for two devices.
     ASSERT_TRUE(list.BuildFamilyPage(4, 0));
-    const int second = list.ItemCount() - 1;
-    ASSERT_GT(second, first);
+    ASSERT_TRUE(list.BuildFamilyPage(4, 0));
+    const int first = 0;
+    const int second = 1;
+    ASSERT_EQ(list.ItemCount(), 2);
     list.ShowItem(first, true, true);
     list.ShowItem(second, true, false);
     ASSERT_EQ(list.SelectedItemIndex(), first);

@@ -81,9 +81,12 @@ TEST_P(MainWndFireKeys, WithThePadsPageSelectedTheRowsDoNothing) {
     ASSERT_EQ(Sim("fault mouse noreply 1 1000000"), "ok");
     ASSERT_EQ(Sim("plug pad cable"), "ok");
     DeviceListController& list = window->Devices();
-    const int padItem = list.ItemIndexOfFamily(2);
-    ASSERT_TRUE(WaitFor([&] { return list.Item(padItem) && list.Item(padItem)->IsVisible(); }));
-    list.ShowItem(padItem, true, true);
+    // The pad's item comes with the pad.
+    ASSERT_TRUE(WaitFor([&list] {
+        CDeviceOptionUI* pad = list.Item(list.ItemIndexOfFamily(2));
+        return pad && pad->IsVisible();
+    }));
+    list.ShowItem(list.ItemIndexOfFamily(2), true, true);
     ASSERT_EQ(window->SelectedPage()->FamilyKindOfPage(), DEVICE_KIND_MOUSE_PAD);
 
     const int gun = panel->CurrentGun();
