@@ -35,11 +35,12 @@ private:
     UINT m_id;
 };
 
+// Without a list of its own: frame timers are looked up many times a second.
 ControlTimer* FindTimer(const CControlUI* control, UINT id) {
-    const auto timers = control->findChildren<ControlTimer*>(Qt::FindDirectChildrenOnly);
-    for (ControlTimer* t : timers) {
-        if (t->Id() == id)
-            return t;
+    for (QObject* child : control->children()) {
+        auto* timer = dynamic_cast<ControlTimer*>(child);
+        if (timer && timer->Id() == id)
+            return timer;
     }
     return nullptr;
 }
