@@ -3,6 +3,8 @@
 #include "pages/CDeviceKeyButtonUI.h"
 #include "uikit/CPaintManagerUI.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,8 +14,11 @@ const QString kSelectEnd = QStringLiteral("click_select_end");
 } // namespace
 
 void CSelectPanelUI::KeyChanged(const QRect& keyRect) {
-    // Qt gathers the keys changed before the next paint into one region.
-    update(keyRect);
+    // Qt gathers what changed before the next paint into one region. A few lights are
+    // painted as the region they cover; past that (a wave over a keyboard) as the
+    // rectangle around them all, whose region Qt walks far faster past a hundred keys.
+    m_changedAround |= keyRect;
+    update(++m_changedKeys <= kRegionKeys ? keyRect : m_changedAround);
 }
 
 void CSelectPanelUI::SetAttribute(const QString& name, const QString& value) {
@@ -47,6 +52,8 @@ const QPixmap& CSelectPanelUI::Background(qreal ratio) {
 
 void CSelectPanelUI::paintEvent(QPaintEvent* event) {
     const QRegion& region = event->region();
+    m_changedKeys = 0;
+    m_changedAround = QRect();
     if (size().isEmpty())
         return;
     const qreal ratio = devicePixelRatioF();
@@ -54,9 +61,17 @@ void CSelectPanelUI::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(GetPaintFont());
-    for (const QRect& rect : region)
-        painter.drawPixmap(rect, under,
-                           QRect((QPointF(rect.topLeft()) * ratio).toPoint(), rect.size() * ratio));
+    // In bands of a few lines: a larger blit Qt would hand to its thread pool, waking
+    // its threads on every frame.
+    for (const QRect& rect : region) {
+        for (int top = rect.top(); top <= rect.bottom(); top += kBlitLines) {
+            const QRect band(rect.left(), top, rect.width(),
+                             std::min(kBlitLines, rect.bottom() + 1 - top));
+            painter.drawPixmap(
+                band, under,
+                QRect((QPointF(band.topLeft()) * ratio).toPoint(), band.size() * ratio));
+        }
+    }
     GatherKeys(region);
     painter.setClipRegion(region);
     PaintKeys(painter, region.boundingRect());

@@ -41,6 +41,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Up to this many changed keys are painted as their region, more as the rectangle
+    // around them.
+    static constexpr int kRegionKeys = 16;
+    static constexpr int kBlitLines = 24;
     struct BackgroundKey {
         QSize size;
         qreal ratio = 0;
@@ -64,6 +68,8 @@ private:
     QRect m_rcSelect;
     // The keys under the paint under way, gathered once for all its rectangles.
     std::vector<CDeviceKeyButtonUI*> m_paintKeys;
+    int m_changedKeys = 0; // since the last paint
+    QRect m_changedAround;
     QPixmap m_background; // the panel without its keys
     BackgroundKey m_backgroundKey;
     unsigned m_generation = 0;
