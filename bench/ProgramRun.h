@@ -1,7 +1,8 @@
 #pragma once
 
-// What the benchmarks that run the built program share: the measured window and the
-// program's CPU time.
+// What the benchmarks that run the built program share: the measured window, the
+// number of runs, the program's CPU time, wake-ups and resident memory, and an X
+// server of their own.
 
 #include <QByteArray>
 #include <QDir>
@@ -9,8 +10,13 @@
 #include <QList>
 #include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QString>
 #include <QtGlobal>
+
+#include <algorithm>
+#include <vector>
 
 #include <unistd.h>
 
@@ -18,11 +24,27 @@ namespace programrun {
 
 constexpr int kSettleSeconds = 5;
 constexpr int kDefaultSeconds = 30;
+constexpr int kDefaultRuns = 3;
 
 // TIVREL_BENCH_SECONDS shortens or lengthens the measured window.
 inline int WindowSeconds() {
     const int seconds = qEnvironmentVariableIntValue("TIVREL_BENCH_SECONDS");
     return seconds > 0 ? seconds : kDefaultSeconds;
+}
+
+// TIVREL_BENCH_RUNS sets how many runs a case's median is taken over.
+inline int Runs() {
+    const int runs = qEnvironmentVariableIntValue("TIVREL_BENCH_RUNS");
+    return runs > 0 ? runs : kDefaultRuns;
+}
+
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+inline double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 // User + system time of a process, in seconds, from /proc; -1 when it is gone.
@@ -62,6 +84,109 @@ inline QMap<QString, double> ThreadCpuSeconds(qint64 pid) {
     }
     return seconds;
 }
+
+// Context switches of one thread: each is the thread going to sleep or being put off
+// the core, so their count is how often it woke.
+struct TaskSwitches {
+    QString name;
+    qint64 count = 0;
+};
+
+// Voluntary + involuntary context switches of each of a process's threads, by thread id.
+inline QMap<QString, TaskSwitches> ContextSwitches(qint64 pid) {
+    QMap<QString, TaskSwitches> tasks;
+    const QString dir = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(dir + QLatin1Char('/') + task + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        TaskSwitches& entry = tasks[task];
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Name:"))
+                entry.name = QString::fromUtf8(line.mid(5).trimmed());
+            else if (line.startsWith("voluntary_ctxt_switches:"))
+                entry.count += line.mid(24).trimmed().toLongLong();
+            else if (line.startsWith("nonvoluntary_ctxt_switches:"))
+                entry.count += line.mid(27).trimmed().toLongLong();
+        }
+    }
+    return tasks;
+}
+
+// Wake-ups between two readings, by thread name; a thread that started in between counts
+// from zero, one that ended is missing.
+inline QMap<QString, double> WakeupsByName(const QMap<QString, TaskSwitches>& before,
+                                           const QMap<QString, TaskSwitches>& after) {
+    QMap<QString, double> wakeups;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        wakeups[it->name] += static_cast<double>(it->count - before.value(it.key()).count);
+    return wakeups;
+}
+
+inline double Sum(const QMap<QString, double>& values) {
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return sum;
+}
+
+// Resident memory of a process (VmRSS), in MiB; -1 when it is gone.
+inline double ResidentMiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return static_cast<double>(line.mid(6).trimmed().split(' ').value(0).toLongLong()) /
+                   1024.0;
+    }
+    return -1;
+}
+
+// An Xvfb of the benchmark's own on a free display (the server picks it and says which
+// on its standard output once it takes connections).
+class XServer {
+public:
+    XServer() {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                              QStringLiteral("-screen"), QStringLiteral("0"),
+                              QStringLiteral("1920x1080x24")});
+        if (!m_server.waitForStarted(10000))
+            return;
+        while (!m_server.canReadLine() && m_server.waitForReadyRead(10000)) {
+        }
+        const QByteArray number = m_server.readLine().trimmed();
+        if (!number.isEmpty())
+            m_display = QStringLiteral(":") + QString::fromLatin1(number);
+    }
+    ~XServer() {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) {
+            m_server.kill();
+            m_server.waitForFinished(5000);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // Empty when Xvfb is not installed or did not start.
+    const QString& Display() const { return m_display; }
+    qint64 Pid() const { return m_server.processId(); }
+    // The program on this server rather than on the offscreen platform.
+    void Use(QProcessEnvironment& env) const {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+    }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
 
 // tivrel-devsim with its device tree under root, commanded on its standard input.
 inline bool StartDevsim(QProcess& devsim, const QString& root) {

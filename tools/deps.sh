@@ -6,7 +6,8 @@ PKGS="build-essential cmake ninja-build pkg-config clang-format ccache mold
 qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
 libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev
 dbus dbus-daemon fonts-noto-cjk xauth
-libglib2.0-dev gsettings-desktop-schemas libx11-dev"
+libglib2.0-dev gsettings-desktop-schemas libx11-dev
+xvfb jq"
 if [ "${1:-}" = fuzz ]; then
   PKGS="$PKGS clang libclang-rt-14-dev"
 fi

@@ -4,9 +4,13 @@
 #include "uikit/CPaintManagerUI.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QIcon>
+#include <QList>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
@@ -14,9 +18,32 @@
 #include <QWindow>
 
 #include <condition_variable>
+#include <ctime>
 #include <mutex>
+#include <unistd.h>
+
+// One line per repaint of a top-level window, for the start-up benchmark; off unless
+// switched on (QT_LOGGING_RULES="tivrel.paint.debug=true").
+Q_LOGGING_CATEGORY(lcPaintTiming, "tivrel.paint", QtInfoMsg)
 
 namespace uikit_detail {
+
+// Milliseconds since the process started, loading its libraries included; the kernel
+// keeps the start in clock ticks (10 ms).
+static qint64 MsSinceProcessStart() {
+    static const qint64 startMs = [] {
+        QFile stat(QStringLiteral("/proc/self/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return qint64{-1};
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return fields.size() < 20 ? qint64{-1}
+                                  : fields[19].toLongLong() * 1000 / sysconf(_SC_CLK_TCK);
+    }();
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return startMs < 0 ? -1 : qint64{now.tv_sec} * 1000 + now.tv_nsec / 1000000 - startMs;
+}
 
 class WindowHost;
 
@@ -94,6 +121,8 @@ public:
 
 protected:
     bool event(QEvent* e) override {
+        if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint)
+            return PaintTimed(e);
         if (e->type() != kMessageEvent)
             return QWidget::event(e);
         auto* msg = static_cast<MessageEvent*>(e);
@@ -158,6 +187,18 @@ protected:
     }
 
 private:
+    // Changes repaint through an update request; the first paint after showing comes
+    // straight from the platform as a paint event. Each is one line when timing is on.
+    bool PaintTimed(QEvent* e) {
+        if (m_inPaint || !lcPaintTiming().isDebugEnabled())
+            return QWidget::event(e);
+        m_inPaint = true;
+        const bool handled = QWidget::event(e);
+        m_inPaint = false;
+        qCDebug(lcPaintTiming).noquote()
+            << QStringLiteral("paint %1 %2 ms").arg(objectName()).arg(MsSinceProcessStart());
+        return handled;
+    }
     bool InCaption(QPoint pos) const {
         CPaintManagerUI* pm = m_owner ? m_owner->GetPaintManager() : nullptr;
         if (!pm)
@@ -169,6 +210,7 @@ private:
     }
 
     CWindowWnd* m_owner;
+    bool m_inPaint = false;
 };
 
 } // namespace uikit_detail
