@@ -104,10 +104,31 @@ bool DeviceScanner::waitForWork() {
     const int ready = ::poll(fds, 2, timeoutMs);
     if (m_stop.isSet())
         return true;
-    // A plug or unplug is a burst of node changes: one pass after it has settled.
     if (ready > 0 && (fds[1].revents & (POLLIN | POLLERR | POLLHUP)) != 0)
-        return m_stop.wait(static_cast<DWORD>(interval.count()));
+        return settle();
     return false;
+}
+
+bool DeviceScanner::settle() {
+    // A plug or unplug is a burst of node changes: one pass once the nodes have been
+    // quiet for a moment, and never later than one pass interval after the first.
+    const auto deadline = Clock::now() + m_options.passInterval;
+    for (;;) {
+        if (m_watch.takeChanges()) {
+            m_dirty = true;
+            clearRetry();
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (!m_watch.isActive() || left.count() <= 0)
+            return m_stop.isSet();
+        pollfd fds[2] = {{m_stop.fd(), POLLIN, 0}, {m_watch.fd(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, static_cast<int>(std::min(left, kSettleQuiet).count()));
+        if (m_stop.isSet())
+            return true;
+        if (ready == 0)
+            return false;
+    }
 }
 
 void DeviceScanner::pass() {

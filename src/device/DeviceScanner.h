@@ -8,8 +8,9 @@
 // identity message is posted once after the first pass.
 //
 // While the node folder is watched, the thread sleeps until the watch reports a
-// change (then waits one pass interval, 100 ms, for the burst of changes a plug
-// makes to settle) or a retry falls due: nothing wakes it while nothing happens.
+// change (then waits for the burst of changes a plug makes to settle: 20 ms without
+// one, at most one pass interval, 100 ms) or a retry falls due: nothing wakes it
+// while nothing happens.
 // Without the watch it passes every interval.
 //
 // Messages leave through the owner's callbacks, on the scanner thread:
@@ -88,11 +89,14 @@ public:
     bool isWatching() const { return m_watching.load(std::memory_order_acquire); }
 
 private:
+    static constexpr std::chrono::milliseconds kSettleQuiet{20};
     enum class Probe { Skipped, Claimed, Failed };
 
     void run();
     // Until the next pass is due; true when the stop event is set.
     bool waitForWork();
+    // After the watch saw a change: waits until the nodes are quiet; true when stopped.
+    bool settle();
     void pass();
     void refreshWatch();
     bool enumerationDue() const;

@@ -28,7 +28,10 @@ QHash<int, FontInfo>& SharedFonts() {
 // only stopped: frame timers are killed and set again many times a second.
 class ControlTimer : public QTimer {
 public:
-    ControlTimer(CControlUI* control, UINT id) : QTimer(control), m_id(id) {}
+    // Precise: a coarse timer may fire 5 % off, 25 ms on a device's 500 ms first read.
+    ControlTimer(CControlUI* control, UINT id) : QTimer(control), m_id(id) {
+        setTimerType(Qt::PreciseTimer);
+    }
     UINT Id() const { return m_id; }
 
 private:

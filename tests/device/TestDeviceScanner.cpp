@@ -320,6 +320,18 @@ TEST_F(ScannerTest, ListsOnlyWhenTheNodeFolderChanged) {
     EXPECT_EQ(log.of(kScannerArrivalMessage).size(), 2u);
 }
 
+// The pass interval only bounds the wait for a plug's burst of node changes to
+// settle: once the nodes are quiet the plug is listed, not an interval later.
+TEST_F(ScannerTest, APlugIsListedOnceItsNodesAreQuietNotAnIntervalLater) {
+    DeviceScannerOptions options;
+    options.passInterval = 60s;
+    DeviceScanner& s = startScanner(options);
+    ASSERT_TRUE(waitUntil([&] { return s.isWatching() && s.passCount() >= 1; }));
+    simCommand("plug mouse cable");
+    ASSERT_TRUE(log.waitFor(kScannerArrivalMessage, 2)); // well inside the minute
+    EXPECT_EQ(log.rows(kScannerArrivalMessage), (std::multiset<int>{kCableCommand, kCableEvent}));
+}
+
 TEST_F(ScannerTest, WithoutTheWatchEveryPassListsAndNoPathIsTakenTwice) {
     simCommand("plug mouse cable");
     DeviceScannerOptions options;
