@@ -24,6 +24,9 @@ QHash<int, FontInfo>& SharedFonts() {
     return fonts;
 }
 
+// Bumped whenever a font table changes: the managers' made fonts are made again.
+unsigned g_fontGeneration = 0;
+
 // A control's timer lives as its child, so it dies with the control. A killed one is
 // only stopped: frame timers are killed and set again many times a second.
 class ControlTimer : public QTimer {
@@ -271,12 +274,14 @@ void CPaintManagerUI::AddFont(int id, const QString& family, int size, bool bold
         SharedFonts().insert(id, info);
     else
         m_fonts.insert(id, info);
+    ++g_fontGeneration;
 }
 
 void CPaintManagerUI::SetDefaultFont(const QString& family, int size, bool bold, bool underline,
                                      bool italic) {
     m_defaultFont = FontInfo{family, size, bold, underline, italic};
     m_hasDefaultFont = true;
+    ++g_fontGeneration;
 }
 
 QFont CPaintManagerUI::MakeFont(const FontInfo& info) const {
@@ -291,11 +296,23 @@ QFont CPaintManagerUI::MakeFont(const FontInfo& info) const {
 }
 
 QFont CPaintManagerUI::GetFont(int id) const {
+    // Every control asks on every paint; a font is made once per table and scale.
+    if (m_madeFontsGeneration != g_fontGeneration || m_madeFontsDpi != m_dpi.GetDPI()) {
+        m_madeFonts.clear();
+        m_madeFontsGeneration = g_fontGeneration;
+        m_madeFontsDpi = m_dpi.GetDPI();
+    }
+    if (auto made = m_madeFonts.constFind(id); made != m_madeFonts.constEnd())
+        return *made;
+    QFont font;
     if (auto it = m_fonts.constFind(id); it != m_fonts.constEnd())
-        return MakeFont(*it);
-    if (auto it = SharedFonts().constFind(id); it != SharedFonts().constEnd())
-        return MakeFont(*it);
-    return GetDefaultFont();
+        font = MakeFont(*it);
+    else if (auto shared = SharedFonts().constFind(id); shared != SharedFonts().constEnd())
+        font = MakeFont(*shared);
+    else
+        font = GetDefaultFont();
+    m_madeFonts.insert(id, font);
+    return font;
 }
 
 QFont CPaintManagerUI::GetDefaultFont() const {
@@ -306,10 +323,12 @@ QFont CPaintManagerUI::GetDefaultFont() const {
 
 void CPaintManagerUI::RemoveAllFonts() {
     m_fonts.clear();
+    ++g_fontGeneration;
 }
 
 void CPaintManagerUI::RemoveAllSharedFonts() {
     SharedFonts().clear();
+    ++g_fontGeneration;
 }
 
 QPixmap CPaintManagerUI::GetImage(const QString& name) {

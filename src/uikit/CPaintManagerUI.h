@@ -132,6 +132,9 @@ private:
     QHash<int, FontInfo> m_fonts;
     FontInfo m_defaultFont;
     bool m_hasDefaultFont = false;
+    mutable QHash<int, QFont> m_madeFonts; // by id, for the table generation and scale below
+    mutable unsigned m_madeFontsGeneration = ~0u;
+    mutable int m_madeFontsDpi = 0;
 
     static QString s_resourcePath;
     static int s_resourceType;
