@@ -299,24 +299,24 @@ TEST_F(ScannerTest, ListsOnlyWhenTheNodeFolderChanged) {
     DeviceScanner& s = startScanner();
     ASSERT_TRUE(waitUntil([&] { return s.passCount() >= 1; }));
     EXPECT_TRUE(s.isWatching());
-    const auto steady = [&] {
+    const auto steady = [&](std::chrono::milliseconds time) {
         quietFor(); // the changes settle
-        const Quiet quiet = quietFor();
+        const Quiet quiet = quietFor(time);
         EXPECT_EQ(quiet.enumerations, 0u);
         EXPECT_EQ(quiet.passes, 0u);
         return s.enumerationCount();
     };
-    const std::uint64_t idle = steady();
-    EXPECT_GE(idle, 1u); // the first pass lists once
+    const std::uint64_t idle = steady(2s); // no device: not one listing in 2 s
+    EXPECT_GE(idle, 1u);                   // the first pass lists once
 
     simCommand("plug mouse cable");
     ASSERT_TRUE(log.waitFor(kScannerArrivalMessage, 2));
-    const std::uint64_t attached = steady();
+    const std::uint64_t attached = steady(600ms);
     EXPECT_GT(attached, idle);
 
     simCommand("unplug mouse cable");
     ASSERT_TRUE(log.waitFor(kScannerRemovalMessage, 2));
-    EXPECT_GT(steady(), attached);
+    EXPECT_GT(steady(600ms), attached);
     EXPECT_EQ(log.of(kScannerArrivalMessage).size(), 2u);
 }
 
