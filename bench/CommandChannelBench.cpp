@@ -311,19 +311,26 @@ struct Tally {
     }
 };
 
+// Every reply late by the benchmark's latency, the counters from zero.
+bool StartCounting(benchmark::State& state, PageRig& rig) {
+    if (!rig.ok() ||
+        rig.mouse.Command("fault mouse latency " + std::to_string(kLatencyMs)) != "ok") {
+        state.SkipWithError("simulated mouse not reachable");
+        return false;
+    }
+    rig.TakeTraffic();
+    rig.TakePausedMs();
+    rig.TakePageMs();
+    return true;
+}
+
 // Times pageCall from the call until its result is applied; ok() decides success.
 void RunPageOperation(benchmark::State& state, const std::function<void(PageRig&, int)>& pageCall,
                       const std::function<bool(PageRig&)>& ok) {
     const bool receiver = state.range(0) == 1;
     PageRig rig(receiver);
-    if (!rig.ok() ||
-        rig.mouse.Command("fault mouse latency " + std::to_string(kLatencyMs)) != "ok") {
-        state.SkipWithError("simulated mouse not reachable");
+    if (!StartCounting(state, rig))
         return;
-    }
-    rig.TakeTraffic();
-    rig.TakePausedMs();
-    rig.TakePageMs();
     Tally tally;
     int round = 0;
     for (auto _ : state) {
@@ -401,14 +408,8 @@ void BM_ProfileWrite(benchmark::State& state) {
 void BM_SliderDrag(benchmark::State& state) {
     const bool receiver = state.range(0) == 1;
     PageRig rig(receiver);
-    if (!rig.ok() ||
-        rig.mouse.Command("fault mouse latency " + std::to_string(kLatencyMs)) != "ok") {
-        state.SkipWithError("simulated mouse not reachable");
+    if (!StartCounting(state, rig))
         return;
-    }
-    rig.TakeTraffic();
-    rig.TakePausedMs();
-    rig.TakePageMs();
     Tally tally;
     double dragPackets = 0;
     for (auto _ : state) {

@@ -16,6 +16,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <unistd.h>
@@ -193,6 +194,16 @@ inline bool StartDevsim(QProcess& devsim, const QString& root) {
     devsim.start(QStringLiteral(TIVREL_BINARY_DIR "/tivrel-devsim"),
                  {QStringLiteral("--root"), root});
     return devsim.waitForStarted(10000);
+}
+
+// The X server a case asks for (none offscreen): nullptr, or why the case cannot run.
+inline const char* StartXServer(bool onX, std::unique_ptr<XServer>& server) {
+    if (!onX)
+        return nullptr;
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        return "Xvfb is not installed";
+    server = std::make_unique<XServer>();
+    return server->Display().isEmpty() ? "Xvfb did not start" : nullptr;
 }
 
 } // namespace programrun

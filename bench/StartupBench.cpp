@@ -96,16 +96,9 @@ void StartToSettled(benchmark::State& state) {
     QTemporaryDir root;
 
     std::unique_ptr<programrun::XServer> server;
-    if (onX) {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-            state.SkipWithError("Xvfb is not installed");
-            return;
-        }
-        server = std::make_unique<programrun::XServer>();
-        if (server->Display().isEmpty()) {
-            state.SkipWithError("Xvfb did not start");
-            return;
-        }
+    if (const char* why = programrun::StartXServer(onX, server)) {
+        state.SkipWithError(why);
+        return;
     }
     PrivateBus bus;
     if (bus.Address().isEmpty()) {
