@@ -41,10 +41,14 @@ private:
     UINT m_id;
 };
 
-// Without a list of its own: frame timers are looked up many times a second.
+// Frame timers are looked up many times a second: no list is built, and the timers,
+// made after the control's own children, are looked for from the end.
 ControlTimer* FindTimer(const CControlUI* control, UINT id) {
-    for (QObject* child : control->children()) {
-        auto* timer = dynamic_cast<ControlTimer*>(child);
+    const QObjectList& children = control->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if ((*it)->isWidgetType())
+            continue;
+        auto* timer = dynamic_cast<ControlTimer*>(*it);
         if (timer && timer->Id() == id)
             return timer;
     }
