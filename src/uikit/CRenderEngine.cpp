@@ -147,9 +147,18 @@ PreparedPixmaps& Prepared() {
 }
 
 // The picture as it is drawn into dest: 1:1 when it needs no scaling or mask.
+// Large pictures (backgrounds) are repainted whole only when the window is; a kept
+// copy at their size would cost megabytes for that. What repaints often under them (a
+// device picture) keeps its own.
+constexpr int kLargestPreparedArea = 200 * 200;
+
 bool NeedsPreparing(const QPixmap& pixmap, const QRect& src, const QRect& dest, qreal ratio,
                     const TDrawInfo& info) {
-    return info.bHasMask || src.size() * pixmap.devicePixelRatio() != dest.size() * ratio ||
+    if (info.bHasMask)
+        return true;
+    if (dest.width() * dest.height() > kLargestPreparedArea)
+        return false;
+    return src.size() * pixmap.devicePixelRatio() != dest.size() * ratio ||
            src != src.intersected(pixmap.rect());
 }
 
