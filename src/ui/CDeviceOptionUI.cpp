@@ -166,7 +166,9 @@ bool CDeviceOptionUI::OnReceiverWithChannel() const {
 }
 
 void CDeviceOptionUI::DoTimer(UINT id) {
-    if (CPaintManagerUI* pm = GetManager())
+    // The frame timer repeats at its pace until OnLightFrame changes or stops it; the
+    // others fire once and re-arm themselves.
+    if (CPaintManagerUI* pm = GetManager(); pm && id != kTimerLightFrame)
         pm->KillTimer(this, id);
     if (!m_page)
         return;
@@ -203,19 +205,37 @@ void CDeviceOptionUI::OnLightFrame() {
     // Nobody sees the picture and the device takes no frames: the timer stops until
     // WakeFrames (the page shown, the window restored, the preview switched on).
     m_framesResting = !streams && !(m_page->LightPreview() && shown);
-    if (m_framesResting)
+    if (m_framesResting) {
+        StopFrames();
         return;
+    }
     m_page->StepPreview();
     m_page->SendLightFrame();
-    if (!m_page->Channel().IsOpen())
+    if (!m_page->Channel().IsOpen()) {
+        StopFrames();
         return;
+    }
     // Devices fed with frames get them at the path's pace; for the others only the
     // picture follows, slower while the window is not the active one.
     UINT delay = std::max(m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay,
                           m_streamFrameMs);
     if (!streams)
         delay = window->isActiveWindow() ? kPictureFrameDelay : kInactiveFrameDelay;
+    ArmFrames(delay);
+}
+
+void CDeviceOptionUI::ArmFrames(UINT delay) {
+    CPaintManagerUI* pm = GetManager();
+    // Re-arming a running timer at its own pace would only cost a restart a frame.
+    if (pm && delay == m_frameDelay && pm->HasTimer(this, kTimerLightFrame))
+        return;
+    m_frameDelay = delay;
     StartTimer(kTimerLightFrame, delay);
+}
+
+void CDeviceOptionUI::StopFrames() {
+    if (CPaintManagerUI* pm = GetManager())
+        pm->KillTimer(this, kTimerLightFrame);
 }
 
 bool CDeviceOptionUI::eventFilter(QObject* watched, QEvent* event) {
@@ -230,7 +250,7 @@ void CDeviceOptionUI::WakeFrames() {
     if (!m_framesResting || !m_page)
         return;
     m_framesResting = false;
-    StartTimer(kTimerLightFrame, kFirstFrameDelay);
+    ArmFrames(kFirstFrameDelay);
 }
 
 void CDeviceOptionUI::OnInitialRead() {
@@ -248,7 +268,7 @@ void CDeviceOptionUI::OnInitialRead() {
         return;
     m_page->OnInitialRead();
     m_linkMisses = 0;
-    StartTimer(kTimerLightFrame, kFirstFrameDelay);
+    ArmFrames(kFirstFrameDelay);
     if (m_page->StatusPoll() && m_page->Channel().IsOpen())
         StartTimer(kTimerPollStatus, kStatusDelay);
     if (m_page->IsReceiverPath())

@@ -94,6 +94,9 @@ protected:
 
 private:
     void OnLightFrame();
+    // The frame timer at delay (left running when it already is), or stopped.
+    void ArmFrames(UINT delay);
+    void StopFrames();
     void OnInitialRead();
     void OnPollStatus();
     void OnLinkCheck();
@@ -116,4 +119,5 @@ private:
     int m_linkMisses = 0;
     bool m_waitingForLink = false;
     bool m_framesResting = false;
+    UINT m_frameDelay = 0; // the frame timer's pace when it was last armed
 };
