@@ -73,6 +73,8 @@ public:
     ~DevicePage() override;
 
     QString GetClass() const override { return QStringLiteral("RuvidiDUZDevice"); }
+    // Each page's panels keep their own option groups.
+    bool IsOptionGroupScope() const override { return true; }
     void DoInit() override;
 
     // --- Channels and catalogue row ------------------------------------------------

@@ -22,6 +22,10 @@ bool CContainerUI::AddAt(CControlUI* control, int index) {
         return false;
     m_items.insert(index, control);
     Adopt(control);
+    // Children in the order of the items: lookups by name and index (and the z-order)
+    // follow what the user sees.
+    if (index + 1 < m_items.size())
+        control->stackUnder(m_items[index + 1]);
     OnItemsChanged();
     NeedUpdate();
     return true;

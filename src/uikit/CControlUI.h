@@ -29,6 +29,10 @@ public:
     ~CControlUI() override;
 
     virtual QString GetClass() const { return QStringLiteral("Control"); }
+    // Option groups end here: an option's group peers are the options of its name
+    // inside its nearest such ancestor (the whole window when there is none), so that
+    // layouts built more than once in a window (one per device page) keep their own.
+    virtual bool IsOptionGroupScope() const { return false; }
 
     QString GetName() const { return objectName(); }
     void SetName(const QString& name) { setObjectName(name); }

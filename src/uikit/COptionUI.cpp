@@ -24,6 +24,16 @@ void COptionUI::DeselectGroupPeers() {
     CPaintManagerUI* pm = GetManager();
     if (m_sGroupName.isEmpty() || !pm)
         return;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        auto* scope = qobject_cast<CControlUI*>(up);
+        if (!scope || !scope->IsOptionGroupScope())
+            continue;
+        for (COptionUI* peer : scope->findChildren<COptionUI*>()) {
+            if (peer != this && peer->GetGroup() == m_sGroupName)
+                peer->Selected(false, false);
+        }
+        return;
+    }
     for (COptionUI* peer : pm->GetOptionGroup(m_sGroupName)) {
         if (peer != this)
             peer->Selected(false, false);

@@ -15,6 +15,7 @@
 #include "uikit/CRichEditUI.h"
 #include "uikit/CSliderUI.h"
 #include "uikit/CTabLayoutUI.h"
+#include "uikit/CVerticalLayoutUI.h"
 
 #include <QKeySequence>
 #include <QLineEdit>
@@ -155,6 +156,56 @@ TEST_F(UiKitControls, OptionGroupSelectsOneAndShowsBoundTab) {
     ASSERT_TRUE(d.Click("check"));
     ASSERT_TRUE(d.Click("check"));
     EXPECT_FALSE(Get<COptionUI>("check")->IsSelected());
+}
+
+// A layout built once per device page in the same window keeps its own option groups.
+class GroupScope : public CVerticalLayoutUI {
+public:
+    bool IsOptionGroupScope() const override { return true; }
+};
+
+TEST_F(UiKitControls, OptionGroupsEndAtTheirScope) {
+    auto* root = Get<CVerticalLayoutUI>("root");
+    ASSERT_NE(root, nullptr);
+    COptionUI* options[2][2] = {};
+    for (auto& scoped : options) {
+        auto* scope = new GroupScope();
+        ASSERT_TRUE(root->Add(scope));
+        for (COptionUI*& option : scoped) {
+            option = new COptionUI();
+            ASSERT_TRUE(scope->Add(option));
+            option->SetGroup(QStringLiteral("light_direction"));
+        }
+    }
+    options[0][0]->Selected(true);
+    options[1][1]->Selected(true);
+    EXPECT_TRUE(options[0][0]->IsSelected()) << "the other page's choice left it alone";
+    options[0][1]->Selected(true);
+    EXPECT_FALSE(options[0][0]->IsSelected()) << "its own peer did not";
+    EXPECT_TRUE(options[1][1]->IsSelected());
+}
+
+// An item added between others is found (by name and index) where it is shown.
+TEST_F(UiKitControls, ItemsAddedInBetweenAreFoundInTheirShownOrder) {
+    auto* root = Get<CVerticalLayoutUI>("root");
+    ASSERT_NE(root, nullptr);
+    auto* list = new CVerticalLayoutUI();
+    ASSERT_TRUE(root->Add(list));
+    const auto make = [](const char* text) {
+        auto* item = new CButtonUI();
+        item->SetName(QStringLiteral("device_select"));
+        item->SetText(QString::fromLatin1(text));
+        return item;
+    };
+    ASSERT_TRUE(list->Add(make("first")));
+    ASSERT_TRUE(list->Add(make("third")));
+    ASSERT_TRUE(list->AddAt(make("second"), 1));
+    QStringList order;
+    for (QObject* child : list->children()) {
+        if (auto* item = qobject_cast<CButtonUI*>(child))
+            order.append(item->GetText());
+    }
+    EXPECT_EQ(order, (QStringList{"first", "second", "third"}));
 }
 
 TEST_F(UiKitControls, DisabledControlsIgnoreTheUser) {
