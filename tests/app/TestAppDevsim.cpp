@@ -6,6 +6,7 @@
 #include "support/ProgramEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,7 +52,10 @@ protected:
     // Waits for text in the program's log.
     bool LogShows(const QString& text, int timeoutMs = 5000) {
         const QByteArray wanted = text.toUtf8();
-        for (int waited = 0; waited < timeoutMs && !m_log.contains(wanted); waited += 20) {
+        // By the clock: a chatty program ends each wait for output at once.
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs && !m_log.contains(wanted)) {
             m_program.waitForReadyRead(20);
             m_log += m_program.readAll();
         }
@@ -78,7 +82,9 @@ protected:
         return -1;
     }
     bool StageBecomes(int stage, int timeoutMs) {
-        for (int waited = 0; waited < timeoutMs; waited += 50) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
             if (StoredActiveStage() == stage)
                 return true;
             m_program.waitForReadyRead(50);
@@ -90,7 +96,9 @@ protected:
     // The stage values of profile slot 0 as the mouse holds them.
     std::string MouseStages() { return Devsim("read mouse 14 63"); }
     bool MouseAnswers(const std::string& line, const std::string& wanted, int timeoutMs) {
-        for (int waited = 0; waited < timeoutMs; waited += 50) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
             if (Devsim(line) == wanted)
                 return true;
             m_program.waitForReadyRead(50);
