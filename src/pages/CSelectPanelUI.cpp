@@ -87,12 +87,6 @@ void CSelectPanelUI::GatherKeys(const QRegion& region) {
     }
 }
 
-void CSelectPanelUI::DoPaint(QPainter& painter, const QRect& rcPaint) {
-    CVerticalLayoutUI::DoPaint(painter, rcPaint);
-    GatherKeys(QRegion(rcPaint));
-    PaintKeys(painter, rcPaint);
-}
-
 void CSelectPanelUI::PaintKeys(QPainter& painter, const QRect& rcPaint) {
     const qreal ratio = devicePixelRatioF();
     for (CDeviceKeyButtonUI* key : m_paintKeys) {

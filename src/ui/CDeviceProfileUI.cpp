@@ -78,16 +78,9 @@ void CDeviceProfileUI::FindControls() {
     m_nameEdit = qobject_cast<CEditUI*>(FindSubControl(kNameEditName));
     m_menuLayout = FindSubControl(kMenuLayoutName);
     m_spreadButton = FindSubControl(kSpreadButtonName);
-    // Option groups span the window: each page's panel keeps a group of its own, so
-    // choosing a tab on one page leaves the tabs of the other pages alone.
-    const QString group =
-        QStringLiteral("profile_fun_tab_%1").arg(reinterpret_cast<quintptr>(this), 0, 16);
     for (int i = 0; i < kFunctionTabCount; ++i) {
-        auto* tab = qobject_cast<COptionUI*>(
+        m_tabs[static_cast<std::size_t>(i)] = qobject_cast<COptionUI*>(
             FindSubControl(QString::fromLatin1(kTabNames[static_cast<std::size_t>(i)])));
-        if (tab)
-            tab->SetGroup(group);
-        m_tabs[static_cast<std::size_t>(i)] = tab;
     }
 }
 

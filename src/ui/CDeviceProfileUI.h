@@ -57,6 +57,8 @@ public:
     explicit CDeviceProfileUI(QWidget* parent = nullptr);
 
     QString GetClass() const override { return QStringLiteral("DeviceProfile"); }
+    // Each panel's function tabs are a group of their own, on a page or not.
+    bool IsOptionGroupScope() const override { return true; }
     void DoInit() override;
 
     // What a device page does when it builds its panels: kind, folders, LoadList,
