@@ -151,6 +151,8 @@ void MousePage::BuildPage() {
         }
         if (!SelectPanel())
             SetSelectPanel(panel);
+        else
+            AddPicture(panel);
     }
     if (SelectPanel()) {
         PrepareFolders();

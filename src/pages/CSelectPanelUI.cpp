@@ -13,12 +13,48 @@ const QString kKeyButtonClass = QStringLiteral("DeviceKeyButton");
 const QString kSelectEnd = QStringLiteral("click_select_end");
 } // namespace
 
+CSelectPanelUI::CSelectPanelUI(QWidget* parent) : CVerticalLayoutUI(parent) {
+    // The panel paints all of itself, what is behind it included (kept in its
+    // background), so a frame of the preview repaints the changed lights and nothing
+    // under them.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
 void CSelectPanelUI::KeyChanged(const QRect& keyRect) {
+    if (m_holding) {
+        m_heldAround |= keyRect;
+        if (++m_heldKeys <= kRegionKeys)
+            m_held += keyRect;
+        return;
+    }
     // Qt gathers what changed before the next paint into one region. A few lights are
     // painted as the region they cover; past that (a wave over a keyboard) as the
     // rectangle around them all, whose region Qt walks far faster past a hundred keys.
     m_changedAround |= keyRect;
-    update(++m_changedKeys <= kRegionKeys ? keyRect : m_changedAround);
+    const QRect changed = ++m_changedKeys <= kRegionKeys ? keyRect : m_changedAround;
+    Requested(changed);
+    update(changed);
+}
+
+void CSelectPanelUI::HoldChanges(bool hold) {
+    m_holding = hold;
+    if (!hold)
+        FlushChanges();
+}
+
+void CSelectPanelUI::FlushChanges() {
+    if (m_heldKeys == 0)
+        return;
+    if (m_heldKeys <= kRegionKeys) {
+        Requested(m_held);
+        update(m_held);
+    } else {
+        Requested(m_heldAround);
+        update(m_heldAround);
+    }
+    m_heldKeys = 0;
+    m_held = QRegion();
+    m_heldAround = QRect();
 }
 
 void CSelectPanelUI::SetAttribute(const QString& name, const QString& value) {
@@ -37,12 +73,15 @@ const QPixmap& CSelectPanelUI::Background(qreal ratio) {
                             GetBkImage(),
                             GetBkColor(),
                             CPaintManagerUI::GetResourcePath()};
-    if (m_background.isNull() || !(key == m_backgroundKey)) {
+    if (m_background.isNull() || m_behindChanged || !(key == m_backgroundKey)) {
         m_backgroundKey = key;
-        m_background = QPixmap(size() * ratio);
+        m_behindChanged = false;
+        if (m_background.size() != size() * ratio)
+            m_background = QPixmap(size() * ratio);
         m_background.setDevicePixelRatio(ratio);
-        m_background.fill(Qt::transparent);
+        m_background.fill(Qt::black);
         QPainter painter(&m_background);
+        PaintBehind(painter);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setFont(GetPaintFont());
         CVerticalLayoutUI::DoPaint(painter, rect());
@@ -50,8 +89,24 @@ const QPixmap& CSelectPanelUI::Background(qreal ratio) {
     return m_background;
 }
 
+void CSelectPanelUI::PaintBehind(QPainter& painter) {
+    std::vector<QWidget*> behind;
+    for (QWidget* w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        behind.push_back(w);
+    // Each ancestor's own painting (its background, a skin picture) over the one before,
+    // as the window paints them; their other children are not behind the picture.
+    for (auto it = behind.rbegin(); it != behind.rend(); ++it) {
+        QWidget* w = *it;
+        w->render(&painter, QPoint(), QRegion(QRect(mapTo(w, QPoint(0, 0)), size())),
+                  QWidget::DrawWindowBackground);
+    }
+}
+
 void CSelectPanelUI::paintEvent(QPaintEvent* event) {
     const QRegion& region = event->region();
+    if (!(region - m_requested).isEmpty())
+        m_behindChanged = true;
+    m_requested = QRegion();
     m_changedKeys = 0;
     m_changedAround = QRect();
     if (size().isEmpty())

@@ -19,7 +19,7 @@
 class CSelectPanelUI : public CVerticalLayoutUI, public IKeyPicture {
     Q_OBJECT
 public:
-    explicit CSelectPanelUI(QWidget* parent = nullptr) : CVerticalLayoutUI(parent) {}
+    explicit CSelectPanelUI(QWidget* parent = nullptr);
     QString GetClass() const override { return QStringLiteral("SelectPanel"); }
 
     bool IsArmed() const { return m_bArmed; }
@@ -31,6 +31,12 @@ public:
     // A key's light changed: it is painted again with the others changed before the
     // next paint, in one paint of the region they cover.
     void KeyChanged(const QRect& keyRect) override;
+    // While held, changed keys are only gathered: a preview frame paints what changed
+    // in it with one update, and a device fed frames faster than the eye needs gets its
+    // picture repainted at the picture's own pace. Letting go paints what was gathered.
+    void HoldChanges(bool hold);
+    void FlushChanges();
+    bool HasHeldChanges() const { return m_heldKeys > 0; }
     void SetAttribute(const QString& name, const QString& value) override;
 
 protected:
@@ -42,7 +48,7 @@ protected:
 private:
     // Up to this many changed keys are painted as their region, more as the rectangle
     // around them.
-    static constexpr int kRegionKeys = 16;
+    static constexpr int kRegionKeys = 32;
     static constexpr int kBlitLines = 24;
     struct BackgroundKey {
         QSize size;
@@ -56,6 +62,9 @@ private:
     };
     void ApplySelection();
     const QPixmap& Background(qreal ratio);
+    // What the window shows behind the panel, from the top-level window down.
+    void PaintBehind(QPainter& painter);
+    void Requested(const QRegion& region) { m_requested += region; }
     // Gathers the keys under region for the paint under way.
     void GatherKeys(const QRegion& region);
     void PaintKeys(QPainter& painter, const QRect& rcPaint);
@@ -69,7 +78,15 @@ private:
     std::vector<CDeviceKeyButtonUI*> m_paintKeys;
     int m_changedKeys = 0; // since the last paint
     QRect m_changedAround;
-    QPixmap m_background; // the panel without its keys
+    bool m_holding = false;
+    int m_heldKeys = 0;
+    QRegion m_held;
+    QRect m_heldAround;
+    QPixmap m_background; // the panel without its keys, over what is behind it
+    // What the panel itself asked to repaint since its last paint: any other paint means
+    // something around it may have changed, and what is behind it is drawn again.
+    QRegion m_requested;
+    bool m_behindChanged = true;
     BackgroundKey m_backgroundKey;
     unsigned m_generation = 0;
 };

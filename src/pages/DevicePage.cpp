@@ -171,6 +171,13 @@ void DevicePage::SetLightRecord(int light, const LightRecord& record) {
         m_lightRecords[static_cast<std::size_t>(light)] = record;
 }
 
+void DevicePage::SetSelectPanel(CSelectPanelUI* panel) {
+    m_selectPanel = panel;
+    m_pictures.clear();
+    if (panel)
+        m_pictures.emplace_back(panel);
+}
+
 void DevicePage::ClearButtonTables() {
     for (auto& button : m_keyButtons)
         button = nullptr;

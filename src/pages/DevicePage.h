@@ -121,6 +121,9 @@ public:
     void SetLightingPanel(CControlUI* panel) { m_lightingPanel = panel; }
     CControlUI* LightingPanel() const { return m_lightingPanel; }
     CSelectPanelUI* SelectPanel() const { return m_selectPanel; }
+    // Every picture of the page (a mouse shows its top and its side on two tabs), the
+    // select panel first.
+    const std::vector<QPointer<CSelectPanelUI>>& Pictures() const { return m_pictures; }
 
     // Host lighting control: switched on, a keyboard page tells the keyboard.
     void SetHostLightingControl(bool on);
@@ -328,7 +331,9 @@ protected:
     // Light button n, painted white; false when n is out of range.
     bool EnterLightButton(int n, CDeviceKeyButtonUI* button);
     void ClearButtonTables();
-    void SetSelectPanel(CSelectPanelUI* panel) { m_selectPanel = panel; }
+    // The select panel, also the first picture; nullptr forgets every picture.
+    void SetSelectPanel(CSelectPanelUI* panel);
+    void AddPicture(CSelectPanelUI* picture) { m_pictures.emplace_back(picture); }
     // Paints the light buttons from the key colour records (dark: black) and keeps the
     // device frame; nothing while the host does not control the lighting.
     void PaintLightButtons(bool dark);
@@ -394,6 +399,7 @@ private:
     QPointer<CControlUI> m_powerItem;
     QPointer<CControlUI> m_lightingPanel;
     QPointer<CSelectPanelUI> m_selectPanel;
+    std::vector<QPointer<CSelectPanelUI>> m_pictures;
     QPointer<CPaintManagerUI> m_notifyManager;
 
     QList<QPointer<CDeviceKeyButtonUI>> m_lightButtons;

@@ -3,6 +3,7 @@
 #include "pages/DeviceFamily.h"
 #include "platform/DebugLog.h"
 #include "platform/ProgramSettings.h"
+#include "platform/SteadyTick.h"
 #include "uikit/CPaintManagerUI.h"
 
 #include <QEvent>
@@ -199,18 +200,44 @@ void CDeviceOptionUI::OnLightFrame() {
     // passed and has the picture repaint the lights that changed, in one go.
     // A minimised window (the close button where the desktop has no tray) shows nothing.
     QWidget* window = m_page->window();
-    const bool shown = m_page->isVisible() && !window->isMinimized();
+    // A picture may sit on one tab of the page only: on the others it rests too.
+    const auto& pictures = m_page->Pictures();
+    const bool pictureShown =
+        pictures.empty() || std::any_of(pictures.begin(), pictures.end(),
+                                        [](const auto& p) { return p && p->isVisible(); });
+    const bool shown = m_page->isVisible() && pictureShown && !window->isMinimized();
     m_page->Engine().SetPictureShown(shown);
     const bool streams = m_page->StreamsLightFrames();
     // Nobody sees the picture and the device takes no frames: the timer stops until
     // WakeFrames (the page shown, the window restored, the preview switched on).
     m_framesResting = !streams && !(m_page->LightPreview() && shown);
     if (m_framesResting) {
+        // Their Show events wake the frames when their tab is chosen.
+        for (const auto& picture : pictures) {
+            if (picture)
+                picture->installEventFilter(this);
+        }
         StopFrames();
         return;
     }
+    const UINT pictureDelay = window->isActiveWindow() ? kPictureFrameDelay : kInactiveFrameDelay;
+    for (const auto& picture : pictures) {
+        if (picture)
+            picture->HoldChanges(true);
+    }
     m_page->StepPreview();
     m_page->SendLightFrame();
+    // A device fed frames faster than the eye needs gets its picture repainted at the
+    // picture's own pace (half a stream frame early counts as on time).
+    const DWORD now = tivrel::SteadyTickMs();
+    const UINT slack = streams ? m_frameDelay / 2 : pictureDelay;
+    if (!shown || now - m_pictureShownAt + slack >= pictureDelay) {
+        m_pictureShownAt = now;
+        for (const auto& picture : pictures) {
+            if (picture)
+                picture->FlushChanges();
+        }
+    }
     if (!m_page->Channel().IsOpen()) {
         StopFrames();
         return;
@@ -220,7 +247,7 @@ void CDeviceOptionUI::OnLightFrame() {
     UINT delay = std::max(m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay,
                           m_streamFrameMs);
     if (!streams)
-        delay = window->isActiveWindow() ? kPictureFrameDelay : kInactiveFrameDelay;
+        delay = pictureDelay;
     ArmFrames(delay);
 }
 
@@ -236,12 +263,20 @@ void CDeviceOptionUI::ArmFrames(UINT delay) {
 void CDeviceOptionUI::StopFrames() {
     if (CPaintManagerUI* pm = GetManager())
         pm->KillTimer(this, kTimerLightFrame);
+    // What the last frames changed is painted when the picture is seen again.
+    if (m_page) {
+        for (const auto& picture : m_page->Pictures()) {
+            if (picture)
+                picture->HoldChanges(false);
+        }
+    }
 }
 
 bool CDeviceOptionUI::eventFilter(QObject* watched, QEvent* event) {
     // However the page came on screen, its resting frames start again.
     // (The type first: a page being destroyed is no DevicePage any more.)
-    if (event->type() == QEvent::Show && watched == m_page)
+    if (event->type() == QEvent::Show && m_page &&
+        (watched == m_page || qobject_cast<CSelectPanelUI*>(watched)))
         WakeFrames();
     return CHorizontalLayoutUI::eventFilter(watched, event);
 }

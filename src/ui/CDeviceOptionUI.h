@@ -31,9 +31,11 @@ public:
     static constexpr UINT kFirstFrameDelay = 30;
     static constexpr UINT kCableFrameDelay = 10;
     static constexpr UINT kReceiverFrameDelay = 50;
-    static constexpr UINT kPictureFrameDelay = 33;
-    // The picture while another window is the active one.
-    static constexpr UINT kInactiveFrameDelay = 100;
+    // The picture alone (the device shows the effect itself) follows it at 10 frames a
+    // second, 4 while another window is the active one: each frame costs a repaint of
+    // the window and a flush to the display server, whatever the few lights it shows.
+    static constexpr UINT kPictureFrameDelay = 100;
+    static constexpr UINT kInactiveFrameDelay = 250;
     static constexpr char kStreamFrameKey[] = "Lighting/StreamFrameMs";
     static constexpr UINT kStatusDelay = 50;
     static constexpr UINT kStatusPeriod = 2000;
@@ -119,5 +121,6 @@ private:
     int m_linkMisses = 0;
     bool m_waitingForLink = false;
     bool m_framesResting = false;
-    UINT m_frameDelay = 0; // the frame timer's pace when it was last armed
+    UINT m_frameDelay = 0;      // the frame timer's pace when it was last armed
+    DWORD m_pictureShownAt = 0; // when the picture last got what the frames changed
 };

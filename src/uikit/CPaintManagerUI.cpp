@@ -347,6 +347,12 @@ QPixmap CPaintManagerUI::GetImage(const QString& name) {
     return pixmap;
 }
 
+void CPaintManagerUI::ForgetImage(const QString& name) {
+    const QString path = CResourceManager::GetInstance()->GetImagePath(name);
+    if (!path.isEmpty())
+        QPixmapCache::remove(path);
+}
+
 QString CPaintManagerUI::GetInstancePath() {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/');
 }

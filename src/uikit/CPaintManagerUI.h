@@ -103,6 +103,8 @@ public:
 
     // Skin images by name or path (see CResourceManager::GetImagePath); cached.
     static QPixmap GetImage(const QString& name);
+    // Lets the decoded copy go (a large picture now kept at the size it is drawn).
+    static void ForgetImage(const QString& name);
 
     // The program's folder (with a trailing slash) and the skin folder.
     static QString GetInstancePath();

@@ -2,6 +2,7 @@
 
 #include "uikit/CControlUI.h"
 #include "uikit/CPaintManagerUI.h"
+#include "uikit/CResourceManager.h"
 #include "uikit/UIAttributes.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -97,47 +98,66 @@ const QImage& Tinted(const QPixmap& pixmap, DWORD colorref, BYTE alpha) {
 class PreparedPixmaps {
 public:
     static constexpr std::size_t kEntries = 64;
+    static constexpr qint64 kBytes = 16 * 1024 * 1024;
 
-    QPixmap Get(const QPixmap& pixmap, const QRect& src, QSize size, qreal ratio,
-                const TDrawInfo& info) {
-        const Key key{
-            pixmap.cacheKey(), src, size, ratio, info.bHasMask, info.bHasMask ? info.dwMask : 0};
-        ++m_clock;
-        for (Entry& entry : m_entries) {
-            if (entry.key == key) {
-                entry.used = m_clock;
-                return entry.pixmap;
-            }
-        }
-        QPixmap made = Masked(pixmap.copy(src), info)
-                           .scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        made.setDevicePixelRatio(ratio);
-        if (m_entries.size() >= kEntries) {
-            *std::min_element(m_entries.begin(), m_entries.end(),
-                              [](const Entry& a, const Entry& b) { return a.used < b.used; }) =
-                Entry{key, made, m_clock};
-        } else {
-            m_entries.push_back(Entry{key, made, m_clock});
-        }
-        return made;
-    }
-
-private:
+    // Keyed by the picture's file, not its decoded copy: a large picture kept at the
+    // size it is drawn lets its decoded original go.
     struct Key {
-        qint64 pixmap;
-        QRect src;
+        QString path;
+        QRect src; // as the skin gives it; empty for the whole picture
         QSize size;
         qreal ratio;
         bool masked;
         DWORD mask;
         bool operator==(const Key&) const = default;
     };
+
+    static Key KeyOf(const QString& path, const TDrawInfo& info, QSize size, qreal ratio) {
+        return Key{path,  info.rcSource, size,
+                   ratio, info.bHasMask, info.bHasMask ? info.dwMask : 0};
+    }
+
+    const QPixmap* Find(const Key& key) {
+        for (Entry& entry : m_entries) {
+            if (entry.key == key) {
+                entry.used = ++m_clock;
+                return &entry.pixmap;
+            }
+        }
+        return nullptr;
+    }
+
+    QPixmap Get(const Key& key, const QPixmap& pixmap, const QRect& src, const TDrawInfo& info) {
+        if (const QPixmap* found = Find(key))
+            return *found;
+        QPixmap made =
+            Masked(pixmap.copy(src), info)
+                .scaled(key.size * key.ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        made.setDevicePixelRatio(key.ratio);
+        m_entries.push_back(Entry{key, made, ++m_clock});
+        m_bytes += BytesOf(made);
+        while (m_entries.size() > 1 && (m_entries.size() > kEntries || m_bytes > kBytes)) {
+            const auto oldest =
+                std::min_element(m_entries.begin(), m_entries.end(),
+                                 [](const Entry& a, const Entry& b) { return a.used < b.used; });
+            m_bytes -= BytesOf(oldest->pixmap);
+            m_entries.erase(oldest);
+        }
+        return made;
+    }
+
+    static qint64 BytesOf(const QPixmap& pixmap) {
+        return qint64(pixmap.width()) * pixmap.height() * std::max(1, pixmap.depth() / 8);
+    }
+
+private:
     struct Entry {
         Key key;
         QPixmap pixmap;
         quint64 used;
     };
     std::vector<Entry> m_entries;
+    qint64 m_bytes = 0;
     quint64 m_clock = 0;
 };
 
@@ -147,19 +167,27 @@ PreparedPixmaps& Prepared() {
 }
 
 // The picture as it is drawn into dest: 1:1 when it needs no scaling or mask.
-// Large pictures (backgrounds) are repainted whole only when the window is; a kept
-// copy at their size would cost megabytes for that. What repaints often under them (a
-// device picture) keeps its own.
+// Small pictures drawn at another size are kept at that size (what repaints often
+// over a device picture). A large picture is kept only when drawn smaller than it is
+// (a window background from a larger file): the kept copy then takes the place of the
+// decoded original, which is let go. Large pictures drawn larger are drawn as they are.
 constexpr int kLargestPreparedArea = 200 * 200;
 
 bool NeedsPreparing(const QPixmap& pixmap, const QRect& src, const QRect& dest, qreal ratio,
                     const TDrawInfo& info) {
     if (info.bHasMask)
         return true;
-    if (dest.width() * dest.height() > kLargestPreparedArea)
+    const QSize drawn = dest.size() * ratio;
+    const QSize from = src.size() * pixmap.devicePixelRatio();
+    if (from == drawn && src == src.intersected(pixmap.rect()))
         return false;
-    return src.size() * pixmap.devicePixelRatio() != dest.size() * ratio ||
-           src != src.intersected(pixmap.rect());
+    if (dest.width() * dest.height() <= kLargestPreparedArea)
+        return true;
+    return qint64(drawn.width()) * drawn.height() <= qint64(from.width()) * from.height();
+}
+
+bool IsLarge(const QPixmap& pixmap) {
+    return pixmap.width() * pixmap.height() > kLargestPreparedArea;
 }
 
 // Nine-slice drawing: corners keep their size, edges and centre stretch.
@@ -285,27 +313,45 @@ bool CRenderEngine::DrawImage(QPainter& p, CPaintManagerUI* manager, const QRect
     (void)manager;
     if (info.sImageName.isEmpty())
         return false;
-    const QPixmap pixmap = CPaintManagerUI::GetImage(info.sImageName);
-    if (pixmap.isNull())
-        return false;
     QRect dest = rcItem;
     if (!info.rcDest.isEmpty())
         dest = info.rcDest.translated(rcItem.topLeft()).intersected(rcItem);
+    const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    const bool plain = info.rcCorner.isNull() && !info.bTiledX && !info.bTiledY;
+    const QString path = CResourceManager::GetInstance()->GetImagePath(info.sImageName);
+    const PreparedPixmaps::Key key = PreparedPixmaps::KeyOf(path, info, dest.size(), ratio);
+    if (plain) {
+        // Kept at this size already: the file need not be decoded again.
+        if (const QPixmap* kept = Prepared().Find(key)) {
+            if (dest.intersects(rcPaint)) {
+                p.save();
+                p.setOpacity(info.uFade / 255.0);
+                p.drawPixmap(dest.topLeft(), *kept);
+                p.restore();
+            }
+            return true;
+        }
+    }
+    const QPixmap pixmap = CPaintManagerUI::GetImage(info.sImageName);
+    if (pixmap.isNull())
+        return false;
     const QRect src = info.rcSource.isEmpty() ? pixmap.rect() : info.rcSource;
     if (!dest.intersects(rcPaint))
         return true;
     p.save();
     p.setOpacity(info.uFade / 255.0);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
-    if (!info.rcCorner.isNull())
+    if (!info.rcCorner.isNull()) {
         DrawCorners(p, dest, Masked(pixmap, info), src, info.rcCorner, info.bHole);
-    else if (info.bTiledX || info.bTiledY)
+    } else if (info.bTiledX || info.bTiledY) {
         p.drawTiledPixmap(dest, Masked(pixmap, info).copy(src));
-    else if (NeedsPreparing(pixmap, src, dest, ratio, info))
-        p.drawPixmap(dest.topLeft(), Prepared().Get(pixmap, src, dest.size(), ratio, info));
-    else
+    } else if (NeedsPreparing(pixmap, src, dest, ratio, info)) {
+        p.drawPixmap(dest.topLeft(), Prepared().Get(key, pixmap, src, info));
+        if (IsLarge(pixmap))
+            CPaintManagerUI::ForgetImage(info.sImageName);
+    } else {
         p.drawPixmap(dest, pixmap, src);
+    }
     p.restore();
     return true;
 }
@@ -328,7 +374,10 @@ bool CRenderEngine::DrawImageString(QPainter& p, CPaintManagerUI* manager, const
     const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
     TDrawInfo plain = info;
     plain.bHasMask = false;
-    const QPixmap sized = Prepared().Get(pixmap, src, dest.size(), ratio, plain);
+    const QPixmap sized = Prepared().Get(
+        PreparedPixmaps::KeyOf(CResourceManager::GetInstance()->GetImagePath(info.sImageName),
+                               plain, dest.size(), ratio),
+        pixmap, src, plain);
     p.drawImage(dest.topLeft(), Tinted(sized, tintColor, tintAlpha));
     return true;
 }

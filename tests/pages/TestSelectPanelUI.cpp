@@ -4,6 +4,7 @@
 #include "pages/CSelectPanelUI.h"
 
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -205,6 +206,74 @@ TEST_F(SelectPanelPaintTest, LightsChangedTogetherArePaintedInOnePaintOfTheirReg
     panel->removeEventFilter(&seen);
     ASSERT_EQ(seen.regions.size(), 1);
     EXPECT_EQ(seen.regions.front(), QRegion(keyA->geometry()) + QRegion(keyB->geometry()));
+}
+
+// While a preview frame holds the changes, the lights it changed are painted once, when
+// the frame lets them go; the picture of a device fed faster than the eye needs skips
+// whole frames this way.
+TEST_F(SelectPanelPaintTest, HeldChangesArePaintedOnceWhenLetGo) {
+    host.window.show();
+    QApplication::processEvents();
+    PaintRegions seen;
+    panel->installEventFilter(&seen);
+    panel->HoldChanges(true);
+    keyA->SetLight(0x0000FFu, 255, true);
+    keyB->SetLight(0xFF0000u, 255, true);
+    QApplication::processEvents();
+    EXPECT_TRUE(seen.regions.isEmpty());
+    EXPECT_TRUE(panel->HasHeldChanges());
+
+    panel->FlushChanges();
+    QApplication::processEvents();
+    ASSERT_EQ(seen.regions.size(), 1);
+    EXPECT_EQ(seen.regions.front(), QRegion(keyA->geometry()) + QRegion(keyB->geometry()));
+
+    // Letting go with nothing gathered paints nothing; after it, changes paint at once.
+    panel->HoldChanges(false);
+    QApplication::processEvents();
+    EXPECT_EQ(seen.regions.size(), 1);
+    keyA->SetLight(0x00FF00u, 255, true);
+    QApplication::processEvents();
+    ASSERT_EQ(seen.regions.size(), 2);
+    EXPECT_EQ(seen.regions.back(), QRegion(keyA->geometry()));
+    panel->removeEventFilter(&seen);
+}
+
+// The panel paints what is behind it itself (kept with its own picture), so a light
+// repaints nothing under it; what the window shows is checked, not a render of the
+// panel alone. A change behind the panel shows at its next paint.
+TEST_F(SelectPanelPaintTest, ALightRepaintsNothingUnderThePanelAndShowsWhatIsBehindIt) {
+    const auto shown = [this](QPoint at) {
+        const QImage image = host.window.screen()->grabWindow(host.window.winId()).toImage();
+        return image.pixelColor(panel->mapTo(&host.window, at));
+    };
+    const auto behind = [this](QColor colour) {
+        QPalette palette = host.window.palette();
+        palette.setColor(QPalette::Window, colour);
+        host.window.setPalette(palette);
+        host.window.setAutoFillBackground(true);
+    };
+    panel->SetAttribute(QStringLiteral("bkcolor"), QStringLiteral("#00000000"));
+    behind(QColor(0x30, 0x50, 0x70));
+    host.window.show();
+    host.window.update();
+    QApplication::processEvents();
+    EXPECT_EQ(shown({85, 85}), QColor(0x30, 0x50, 0x70));
+
+    PaintRegions windowPaints;
+    host.window.installEventFilter(&windowPaints);
+    keyA->SetLight(0x0000FFu, 255, true);
+    QApplication::processEvents();
+    host.window.removeEventFilter(&windowPaints);
+    EXPECT_TRUE(windowPaints.regions.isEmpty()) << "the window under the light was painted";
+    EXPECT_EQ(shown({60, 60}), QColor(255, 0, 0));
+    EXPECT_EQ(shown({85, 85}), QColor(0x30, 0x50, 0x70));
+
+    behind(QColor(0x60, 0x20, 0x10));
+    host.window.update();
+    QApplication::processEvents();
+    EXPECT_EQ(shown({85, 85}), QColor(0x60, 0x20, 0x10));
+    EXPECT_EQ(shown({60, 60}), QColor(255, 0, 0));
 }
 
 } // namespace

@@ -76,11 +76,37 @@ TEST_F(PreviewWndTest, InTheTrayThePictureNeitherPaintsNorKeepsItsTimer) {
 
     window->SendMessage(CMainWnd::kTrayMessage, CMainWnd::kTrayIconId, WM_LBUTTONUP);
     ASSERT_TRUE(WindowVisible());
-    EXPECT_TRUE(WaitFor([&counter] { return counter.paints >= 5; }, 2000));
+    EXPECT_TRUE(WaitFor([&counter] { return counter.paints >= 3; }, 3000));
     EXPECT_TRUE(FrameTimerRuns());
     EXPECT_TRUE(mouse->Engine().PictureShown());
     picture->removeEventFilter(&counter);
     CTrayIcon::SetTrayAvailableForTest(-1);
+}
+
+// The picture sits on the lighting tab: on another tab of the page its frames rest as
+// in the tray, and choosing the lighting tab again starts them.
+TEST_F(PreviewWndTest, OnATabWithoutThePictureTheFramesRest) {
+    OpenWindow();
+    ASSERT_EQ(Sim("plug mouse cable"), "ok");
+    ASSERT_TRUE(WaitFor([this] { return WindowVisible() && MouseItemShown(); }));
+    auto* mouse = qobject_cast<MousePage*>(MouseDevicePage());
+    ASSERT_NE(mouse, nullptr);
+    UiTestDriver driver(Pm());
+    ASSERT_TRUE(driver.Select(QStringLiteral("deng_Op_tab")));
+    ASSERT_TRUE(WaitFor([mouse] { return mouse->Engine().PictureShown(); }, 3000));
+    LightParams wave = mouse->Engine().GetLightParams();
+    wave.mode = 0;
+    mouse->Engine().SetLightParams(wave);
+    ASSERT_TRUE(WaitFor([this] { return FrameTimerRuns(); }, 1000));
+
+    ASSERT_TRUE(driver.Select(QStringLiteral("system_Op_tab")));
+    ASSERT_TRUE(WaitFor([this] { return !FrameTimerRuns(); }, 1000));
+    EXPECT_TRUE(MouseItem()->FramesResting());
+    EXPECT_FALSE(mouse->Engine().PictureShown());
+
+    ASSERT_TRUE(driver.Select(QStringLiteral("deng_Op_tab")));
+    EXPECT_TRUE(WaitFor([this] { return FrameTimerRuns(); }, 1000));
+    EXPECT_TRUE(WaitFor([mouse] { return mouse->Engine().PictureShown(); }, 1000));
 }
 
 } // namespace
