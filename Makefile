@@ -10,7 +10,7 @@ CMAKE_FLAGS ?=
 CCACHE_ENV := CCACHE_BASEDIR=$(CURDIR);CCACHE_NOHASHDIR=1;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER="env;$(CCACHE_ENV);ccache")
 
-.PHONY: all deps configure build run test test-release test-asan test-tsan bench fuzz format install clean
+.PHONY: all deps configure build run test test-release test-asan test-tsan bench fuzz format install package clean
 
 all: build
 
@@ -98,6 +98,10 @@ format:
 
 install: build
 	cmake --install $(BUILD)
+
+# The Debian package (packaging/CMakeLists.txt), in $(BUILD).
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

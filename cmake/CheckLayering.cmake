@@ -12,7 +12,7 @@ set(LEVELS
   "pages"
   "mouse,keyboard,mousepad,headset"
   "ui,dialogs,online"
-  "app,msgtool")
+  "app,msgtool,ctl")
 set(ALLOWED "macro>profile" "lighting>profile" "ui>dialogs")
 
 if(ROOT)

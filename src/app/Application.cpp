@@ -6,10 +6,13 @@
 #include "app/SingleInstance.h"
 #include "app/UiScriptRunner.h"
 #include "platform/DebugLog.h"
+#include "platform/ProgramFolders.h"
+#include "platform/ProgramIdentity.h"
 #include "platform/RegisteredMessages.h"
 #include "platform/TerminationSignals.h"
 #include "profile/AtomicFile.h"
 #include "profile/DataFolders.h"
+#include "ui/AccessibleControls.h"
 #include "ui/CMainWnd.h"
 #include "ui/ControlRegistry.h"
 #include "uikit/CPaintManagerUI.h"
@@ -30,9 +33,14 @@ namespace {
 constexpr int kScreenshotDelayMs = 2500;
 } // namespace
 
+void Application::SetIdentity() {
+    QCoreApplication::setApplicationName(QString::fromLatin1(tivrel::kApplicationName));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TIVREL_VERSION));
+}
+
 int Application::Run() {
     m_options = CommandLine::Parse(QCoreApplication::arguments());
-    if (m_options.helpShown)
+    if (m_options.helpShown || m_options.versionShown)
         return 0;
     if (!m_options.valid)
         return 1;
@@ -42,7 +50,7 @@ int Application::Run() {
         return 1;
 
     PrivateFonts fonts;
-    fonts.Load(CPaintManagerUI::GetInstancePath());
+    fonts.Load(tivrel::Folders().data);
 
     tivrel::RegisterIdentityMessage();
     SingleInstance instance(QString::fromLatin1(kProductName));
@@ -76,10 +84,11 @@ int Application::Run() {
 
 void Application::InitResources() {
     CPaintManagerUI::SetResourceType(1);
-    CPaintManagerUI::SetResourcePath(CPaintManagerUI::GetInstancePath() + QStringLiteral("skin/"));
+    CPaintManagerUI::SetResourcePath(tivrel::Folders().data + QStringLiteral("skin/"));
     CResourceManager::GetInstance()->LoadResource(QStringLiteral("res.xml"));
     RegisterFamilies();
     RegisterControlClasses(CControlFactory::GetInstance());
+    InstallAccessibleControls();
     tivrel::RegisterPeerMessages();
 }
 

@@ -20,6 +20,9 @@ public:
     static constexpr int kMainHeight = 572;
 
     explicit Application(QApplication& app) : m_app(app) {}
+    // The application's name and version, which --version, the settings and the
+    // X11 window class take (needs the application object).
+    static void SetIdentity();
     // Runs the program; the process exit code (0 in every normal case).
     int Run();
 

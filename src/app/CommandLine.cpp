@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 #include <cstdio>
 
@@ -8,6 +9,7 @@ CommandLine CommandLine::Parse(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Configures Dorezed gaming peripherals."));
     const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption screenshot(
         QStringLiteral("screenshot"),
         QStringLiteral("Save a PNG picture of the main window to <path>, then quit."),
@@ -38,6 +40,10 @@ CommandLine CommandLine::Parse(const QStringList& arguments) {
     if (parser.isSet(help)) {
         std::fprintf(stdout, "%s", qPrintable(parser.helpText()));
         line.helpShown = true;
+    } else if (parser.isSet(version)) {
+        std::fprintf(stdout, "%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                     qPrintable(QCoreApplication::applicationVersion()));
+        line.versionShown = true;
     }
     line.screenshotPath = parser.value(screenshot);
     line.uiScriptPath = parser.value(uiScript);

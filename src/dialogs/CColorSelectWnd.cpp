@@ -2,6 +2,7 @@
 
 #include "platform/DebugLog.h"
 #include "platform/MessageNumbers.h"
+#include "platform/ProgramIdentity.h"
 #include "uikit/CColorPaletteUI.h"
 #include "uikit/CDPI.h"
 #include "uikit/CEditUI.h"
@@ -38,7 +39,7 @@ bool CColorSelectWnd::Choose(QWidget* parent, int dpi, DWORD initial, DWORD* cho
                              const std::function<void(CColorSelectWnd*)>& opened) {
     CColorSelectWnd wnd;
     // Shown by ShowModal: a window that is already visible cannot become modal.
-    wnd.Create(parent, QStringLiteral("PalletDialog"), WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, kWidth,
+    wnd.Create(parent, tivrel::WindowCaption("Colour"), WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, kWidth,
                kHeight);
     if (!wnd.IsWindow())
         return false;

@@ -1,6 +1,7 @@
 #include "dialogs/CMsgWnd.h"
 
 #include "platform/DebugLog.h"
+#include "platform/ProgramIdentity.h"
 #include "uikit/CControlUI.h"
 #include "uikit/CDPI.h"
 
@@ -164,7 +165,8 @@ void CMsgWnd::OnFinalMessage(QWidget* hWnd) {
 UINT ShowMessage(QWidget* parent, const QString& title, const QString& text, int dpi,
                  bool resourceText, int buttonLayout) {
     auto* wnd = new CMsgWnd;
-    wnd->Create(parent, QStringLiteral("msgwnd"), WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW);
+    wnd->Create(parent, tivrel::WindowCaption("Message"), WS_POPUP | WS_CLIPCHILDREN,
+                WS_EX_TOOLWINDOW);
     if (!wnd->IsWindow()) {
         delete wnd;
         return MSG_RESULT_CANCEL;

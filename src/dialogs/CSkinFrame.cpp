@@ -4,6 +4,7 @@
 #include "dialogs/SkinChange.h"
 #include "dialogs/SkinSettings.h"
 #include "platform/DebugLog.h"
+#include "platform/ProgramIdentity.h"
 #include "uikit/CDialogBuilder.h"
 #include "uikit/CResourceManager.h"
 #include "uikit/CTabLayoutUI.h"
@@ -46,7 +47,7 @@ CSkinFrame::CSkinFrame(CControlUI* anchor, QWidget* owner) : m_owner(owner), m_a
 
 CSkinFrame* CSkinFrame::Open(CControlUI* anchor, QWidget* owner) {
     auto* frame = new CSkinFrame(anchor, owner);
-    frame->Create(nullptr, QStringLiteral("skinframe"), WS_POPUP | WS_VISIBLE,
+    frame->Create(nullptr, tivrel::WindowCaption("Skin"), WS_POPUP | WS_VISIBLE,
                   WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
     if (!frame->IsWindow()) {
         delete frame;

@@ -7,8 +7,8 @@ constexpr FamilyIcon kIcons[] = {{-1, "hd_device_"}};
 constexpr unsigned kNoKeyTabs = 0x1E;
 constexpr unsigned kAudioTabs = 0xE0;
 
-const DeviceFamily kHeadset{DEVICE_KIND_HEADSET,      nullptr, nullptr, kIcons,
-                            {kNoKeyTabs, kAudioTabs}, {}};
+const DeviceFamily kHeadset{DEVICE_KIND_HEADSET,      nullptr, nullptr,  kIcons,
+                            {kNoKeyTabs, kAudioTabs}, {},      "headset"};
 
 } // namespace
 

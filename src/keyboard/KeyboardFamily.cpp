@@ -49,7 +49,8 @@ const DeviceFamily kKeyboard{DEVICE_KIND_KEYBOARD,
                              &CreateControlOf<KeyboardPage>,
                              kIcons,
                              {kCursorTab, 0},
-                             kRoutes};
+                             kRoutes,
+                             "keyboard"};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "mouse/MouseFamily.h"
 
 #include "mouse/MousePage.h"
+#include "mouse/MouseSettings.h"
 #include "pages/CShootControlUI.h"
 
 #include <QFileInfo>
@@ -153,6 +154,7 @@ constexpr FamilyIcon kIcons[] = {{-1, "ms_device_"}};
 
 const DeviceFamily kMouse{
     DEVICE_KIND_MOUSE, "HalvexMouseDevice", &CreateControlOf<MousePage>, kIcons, {}, kRoutes,
+    "mouse",           &MouseSettings(),
 };
 
 } // namespace

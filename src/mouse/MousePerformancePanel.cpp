@@ -365,14 +365,18 @@ void MousePerformancePanel::OnColourClicked(int n, QWidget* owner) {
     const QColor initial = CControlUI::ToQColor(button->GetBkColor() | kOpaque);
     const bool accepted =
         hook ? hook(owner, initial, &chosen) : ChooseWithDialog(owner, initial, &chosen);
-    if (!accepted)
-        return;
+    if (accepted)
+        TakeStageColour(n, chosen);
+}
+
+void MousePerformancePanel::TakeStageColour(int n, const QColor& colour) {
     std::vector<DpiStage> stages = StagesReaching(n);
     DpiStage& stage = stages[static_cast<std::size_t>(n)];
-    stage.red = static_cast<BYTE>(chosen.red());
-    stage.green = static_cast<BYTE>(chosen.green());
-    stage.blue = static_cast<BYTE>(chosen.blue());
-    button->SetBkColor(ButtonColourOf(stage));
+    stage.red = static_cast<BYTE>(colour.red());
+    stage.green = static_cast<BYTE>(colour.green());
+    stage.blue = static_cast<BYTE>(colour.blue());
+    if (auto* button = Find<CControlUI>(QStringLiteral("DPI_color_option_"), n))
+        button->SetBkColor(ButtonColourOf(stage));
     m_profile.SetDpiStages(stages);
     m_profile.Save();
     m_protocol.WritePerformanceBlock(0);
@@ -446,6 +450,130 @@ void MousePerformancePanel::OnDoubleClickChanged() {
     system.SetDoubleClickTime(static_cast<WORD>(doubleClick));
     StoreSystem(system);
     ApplyToDesktop({.doubleClick = doubleClick});
+}
+
+// --- Changes from other programs ------------------------------------------------------------
+
+namespace {
+
+DpiStage StageOf(const std::vector<DpiStage>& stages, int n) {
+    // A stage the profile lacks is an empty, switched-off stage.
+    return n >= 0 && static_cast<std::size_t>(n) < stages.size()
+               ? stages[static_cast<std::size_t>(n)]
+               : DpiStage{};
+}
+
+} // namespace
+
+int MousePerformancePanel::StageDpi(int n) const {
+    const DpiStage stage = StageOf(m_profile.GetDpiStages(), n);
+    return dpistage::RoundDpi(dpistage::ShownDpi(stage.dpiX, Sensor()));
+}
+
+bool MousePerformancePanel::StageEnabled(int n) const {
+    return StageOf(m_profile.GetDpiStages(), n).active != 0;
+}
+
+QColor MousePerformancePanel::StageColour(int n) const {
+    const DpiStage stage = StageOf(m_profile.GetDpiStages(), n);
+    return QColor(stage.red, stage.green, stage.blue);
+}
+
+QList<int> MousePerformancePanel::ReportRatesHz() const {
+    QList<int> rates;
+    for (int i = 0; i < kRateCount; ++i) {
+        const auto* option = Find<CControlUI>(QStringLiteral("polling_rate_option_"), i);
+        rates.append(option ? option->GetText().toInt() : 0);
+    }
+    return rates;
+}
+
+int MousePerformancePanel::ReportRateHz() const {
+    const SystemStagesRecord system = m_profile.GetSystemStages();
+    const int index = m_receiverPath() ? system.ReceiverRateIndex() : system.CableRateIndex();
+    // The window shows an index it does not know as the first option.
+    return ReportRatesHz().value(index < 0 || index >= kRateCount ? 0 : index, 0);
+}
+
+bool MousePerformancePanel::ApplyStageDpi(int n, int dpi, QString* why) {
+    if (dpi < dpistage::kMinDpi || dpi > dpistage::kMaxDpi) {
+        *why = QStringLiteral("%1 DPI is outside %2-%3")
+                   .arg(dpi)
+                   .arg(dpistage::kMinDpi)
+                   .arg(dpistage::kMaxDpi);
+        return false;
+    }
+    if (!TakesChanges()) {
+        *why = QStringLiteral("the mouse has not been read yet");
+        return false;
+    }
+    const int v = dpistage::StoredValue(dpistage::RoundDpi(dpi), Sensor());
+    StageRefresh(n, v);
+    SetStageDpi(n, v);
+    return true;
+}
+
+bool MousePerformancePanel::ApplyStageEnabled(int n, bool enabled, QString* why) {
+    const std::vector<DpiStage> stages = m_profile.GetDpiStages();
+    if (StageEnabled(n) == enabled)
+        return true;
+    if (!enabled && n == m_profile.GetActiveStage()) {
+        *why = QStringLiteral("stage %1 is the active stage").arg(n + 1);
+        return false;
+    }
+    const auto on = std::count_if(stages.begin(), stages.end(),
+                                  [](const DpiStage& s) { return s.active != 0; });
+    if (!enabled && on <= 1) {
+        *why = QStringLiteral("stage %1 is the only stage switched on").arg(n + 1);
+        return false;
+    }
+    if (!TakesChanges()) {
+        *why = QStringLiteral("the mouse has not been read yet");
+        return false;
+    }
+    ShowStageEnabled(n, enabled);
+    std::vector<DpiStage> changed = StagesReaching(n);
+    changed[static_cast<std::size_t>(n)].active = enabled ? 1 : 0;
+    SaveAndSend(changed);
+    return true;
+}
+
+bool MousePerformancePanel::ApplyActiveStage(int n, QString* why) {
+    if (!StageEnabled(n)) {
+        *why = QStringLiteral("stage %1 is switched off").arg(n + 1);
+        return false;
+    }
+    if (!TakesChanges()) {
+        *why = QStringLiteral("the mouse has not been read yet");
+        return false;
+    }
+    OnSelectClicked(n);
+    return true;
+}
+
+void MousePerformancePanel::ApplyStageColour(int n, const QColor& colour) {
+    if (TakesChanges())
+        TakeStageColour(n, colour);
+}
+
+bool MousePerformancePanel::ApplyReportRate(int hz, QString* why) {
+    const QList<int> rates = ReportRatesHz();
+    const qsizetype n = hz > 0 ? rates.indexOf(hz) : -1;
+    if (n < 0) {
+        QStringList offered;
+        for (int rate : rates) {
+            if (rate > 0)
+                offered.append(QString::number(rate));
+        }
+        *why = QStringLiteral("%1 Hz is not offered (%2)").arg(hz).arg(offered.join(u", "));
+        return false;
+    }
+    if (!TakesChanges()) {
+        *why = QStringLiteral("the mouse has not been read yet");
+        return false;
+    }
+    OnPollingRateClicked(static_cast<int>(n));
+    return true;
 }
 
 // --- The mirror pair ---------------------------------------------------------------------

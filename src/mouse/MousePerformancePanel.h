@@ -77,6 +77,25 @@ public:
     void OnScrollsPageClicked();
     void OnDoubleClickChanged();
 
+    // --- The same changes from other programs (the device API) -----------------------------
+    // Read from the profile: stage n's DPI as its slider shows it, whether it is on, its
+    // colour; the report rate in Hz of the path in use (0 when the layout lacks it).
+    int StageDpi(int n) const;
+    bool StageEnabled(int n) const;
+    QColor StageColour(int n) const;
+    int ReportRateHz() const;
+    // The rates the layout offers, in Hz, by option number.
+    QList<int> ReportRatesHz() const;
+    // Each takes the steps of its control; what the controls could not do is refused
+    // (false, with why): a DPI outside 600-7200 (within it, raised to the slider's
+    // grid), switching off the active or the last stage, selecting a stage that is
+    // off, a rate the layout does not offer.
+    bool ApplyStageDpi(int n, int dpi, QString* why);
+    bool ApplyStageEnabled(int n, bool enabled, QString* why);
+    bool ApplyActiveStage(int n, QString* why);
+    void ApplyStageColour(int n, const QColor& colour);
+    bool ApplyReportRate(int hz, QString* why);
+
     // The second DPI pair only mirrors its values; neither changes the profile or the mouse.
     static void OnMirrorSliderMoved(CPaintManagerUI* pm, int n);
     static void OnMirrorEditConfirmed(CPaintManagerUI* pm, int n);
@@ -94,6 +113,7 @@ private:
     // Stores the stages, saves the file and writes the block twice.
     void SaveAndSend(const std::vector<DpiStage>& stages);
     void SetStageDpi(int n, int stored);
+    void TakeStageColour(int n, const QColor& colour);
     void StoreSystem(const SystemStagesRecord& record);
     // Shows the desktop's values; a setting it lacks is disabled with a tool text.
     void ShowDesktopPointer();

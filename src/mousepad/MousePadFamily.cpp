@@ -14,7 +14,8 @@ const DeviceFamily kMousePad{DEVICE_KIND_MOUSE_PAD,
                              &CreateControlOf<MousePadPage>,
                              kIcons,
                              {kNoKeyTabs, 0},
-                             {}};
+                             {},
+                             "mousepad"};
 
 } // namespace
 

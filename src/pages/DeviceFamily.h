@@ -17,6 +17,7 @@
 #include <vector>
 
 class DevicePage;
+struct DeviceSettingTable;
 class CPaintManagerUI;
 class QWidget;
 
@@ -73,6 +74,10 @@ struct DeviceFamily {
     std::span<const FamilyIcon> icons;
     FamilyTabs tabs;
     std::span<const PageRoute> routes;
+    // The family's name for other programs ("mouse"): device ids begin with it.
+    const char* name = nullptr;
+    // The settings other programs may read and change; nullptr: none yet.
+    const DeviceSettingTable* settings = nullptr;
 };
 
 // Registration keeps the pointer: families are constants of their modules.

@@ -90,7 +90,8 @@ bool MessageBusService::start() {
                                                          : QStringLiteral("no session bus"));
         return false;
     }
-    m_objectRegistered = m_connection.registerVirtualObject(objectPath(), this);
+    m_objectRegistered = m_connection.registerVirtualObject(
+        objectPath(), this, m_extension ? QDBusConnection::SubPath : QDBusConnection::SingleNode);
     if (!m_objectRegistered) {
         warnAloneOnce(QStringLiteral("cannot export %1").arg(objectPath()));
         return false;
@@ -124,15 +125,20 @@ bool MessageBusService::broadcast(const QString& name, WPARAM wParam, LPARAM lPa
 }
 
 QString MessageBusService::introspect(const QString& path) const {
+    const QString extension = m_extension ? m_extension->introspect(path) : QString();
     if (path != objectPath())
-        return {};
-    return kIntrospection.arg(busInterface(m_serviceName));
+        return extension;
+    return kIntrospection.arg(busInterface(m_serviceName)) + extension;
 }
 
 bool MessageBusService::handleMessage(const QDBusMessage& message,
                                       const QDBusConnection& connection) {
-    if (message.type() != QDBusMessage::MethodCallMessage || message.path() != objectPath())
+    if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
+    if (message.path() != objectPath())
+        return m_extension && m_extension->handleMessage(message, connection);
+    if (m_extension && message.interface() == m_extension->interfaceName())
+        return m_extension->handleMessage(message, connection);
     if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
         handleProperties(message, connection);
         return true;
@@ -148,6 +154,9 @@ bool MessageBusService::handleMessage(const QDBusMessage& message,
         handleCopyData(message, connection);
         return true;
     }
+    if (message.interface().isEmpty() && m_extension &&
+        m_extension->handleMessage(message, connection))
+        return true;
     sendError(
         message, connection, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
         QStringLiteral("no method %1 in %2").arg(message.member(), busInterface(m_serviceName)));
@@ -160,7 +169,9 @@ void MessageBusService::handleProperties(const QDBusMessage& message,
     // so its calls are answered as such.
     const QList<QVariant> args = message.arguments();
     const QString interface = args.isEmpty() ? QString() : args.first().toString();
-    const bool ours = interface.isEmpty() || interface == busInterface(m_serviceName);
+    // Neither interface of this object has properties.
+    const bool ours = interface.isEmpty() || interface == busInterface(m_serviceName) ||
+                      (m_extension && interface == m_extension->interfaceName());
     if (message.member() == QLatin1String("GetAll") && message.signature() == QLatin1String("s")) {
         if (!ours) {
             sendError(message, connection,

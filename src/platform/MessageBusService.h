@@ -14,6 +14,19 @@
 
 namespace tivrel {
 
+// Another interface on the service's object, with objects of its own below it (the
+// device API). Its calls may arrive on the bus's own thread.
+class MessageBusExtension {
+public:
+    virtual ~MessageBusExtension() = default;
+    virtual QString interfaceName() const = 0;
+    // Its part of the introspection of the service's object or of a path below it.
+    virtual QString introspect(const QString& path) const = 0;
+    // A call to its interface on the service's object, or any call below it; false
+    // when it is not one of its own.
+    virtual bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) = 0;
+};
+
 class MessageBusService : public QDBusVirtualObject {
     Q_OBJECT
 public:
@@ -26,7 +39,8 @@ public:
                                QObject* parent = nullptr);
     ~MessageBusService() override;
 
-    // Set before start().
+    // Set before start(). The extension must outlive the service.
+    void setExtension(MessageBusExtension* extension) { m_extension = extension; }
     void setMessageDelivery(MessageDelivery delivery) { m_deliverMessage = std::move(delivery); }
     void setCopyDataDelivery(CopyDataDelivery delivery) { m_deliverCopyData = std::move(delivery); }
 
@@ -55,6 +69,7 @@ private:
     QDBusConnection m_connection;
     bool m_objectRegistered = false;
     bool m_running = false;
+    MessageBusExtension* m_extension = nullptr;
     MessageDelivery m_deliverMessage;
     CopyDataDelivery m_deliverCopyData;
 };

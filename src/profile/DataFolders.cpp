@@ -1,6 +1,7 @@
 #include "profile/DataFolders.h"
 
-#include <QCoreApplication>
+#include "platform/ProgramFolders.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -82,7 +83,7 @@ QString DefaultDataFolder() {
         if (!g_defaultDataOverride.isEmpty())
             return WithSlash(g_defaultDataOverride);
     }
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/DefaultData/");
+    return tivrel::Folders().data + QStringLiteral("DefaultData/");
 }
 
 QString FactoryProfilePath(const QString& familyFolder) {

@@ -4,8 +4,10 @@
 #include "device/SyncReply.h"
 #include "dialogs/CAboutWnd.h"
 #include "dialogs/CMsgWnd.h"
+#include "platform/Autostart.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageBusClient.h"
+#include "platform/ProgramIdentity.h"
 #include "platform/SleepWatcher.h"
 #include "profile/AtomicFile.h"
 #include "profile/DamagedFiles.h"
@@ -18,6 +20,7 @@
 #include "uikit/CResourceManager.h"
 #include "uikit/ModalLoops.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
@@ -154,6 +157,12 @@ void CMainWnd::StartUp() {
     });
     m_bus.setCopyDataDelivery(
         [this](quint64 kind, const QByteArray& data) { OnCopyData(kind, data); });
+    // Scripts reach the devices too; the API follows the window's events.
+    if (!m_deviceApi) {
+        m_deviceApi = std::make_unique<DeviceApi>([this] { return m_devices.get(); }, GetHWND(),
+                                                  m_bus.objectPath());
+        m_bus.setExtension(&m_deviceApi->Service());
+    }
     if (m_bus.start())
         tivrel::BroadcastRegisteredMessage(m_bus, tivrel::g_uMsgLightControlNotice, 1, 1);
 
@@ -186,6 +195,16 @@ void CMainWnd::StartUp() {
     m_sleepWatcher = std::make_unique<SleepWatcher>([this](bool suspending) {
         PostMessage(WM_POWERBROADCAST, suspending ? PBT_APMSUSPEND : PBT_APMRESUMEAUTOMATIC, 0);
     });
+    m_alerts = std::make_unique<DesktopAlerts>(
+        [this] { return m_devices ? m_devices->AllPages() : QList<DevicePage*>(); },
+        [this](const QString& tooltip) { m_tray.SetTooltipText(tooltip); },
+        m_tray.GetTooltipText());
+    m_alerts->Start();
+    // They look when the devices change (a status read, a link, an arrival), not on a clock.
+    m_deviceApi->SetPublishListener([this] {
+        if (m_alerts)
+            m_alerts->Poll();
+    });
 }
 
 void CMainWnd::OnPageBuilt(DevicePage* page) {
@@ -202,14 +221,17 @@ void CMainWnd::OnPageBuilt(DevicePage* page) {
 }
 
 void CMainWnd::OnDeviceWriteFailed(DevicePage* page, bool macros) {
-    (void)page;
     if (macros) {
         CDeviceProfileUI::ShowProfileMessage(GetHWND(), QStringLiteral("message_text_7"), true,
                                              MSG_BUTTONS_NOTICE);
         return;
     }
     // A mouse that keeps refusing must not flood the desktop.
-    ShowTrayWarning(m_lastWriteNotice, QStringLiteral("status_mouse_write_failed"));
+    if (m_lastWriteNotice.isValid() && m_lastWriteNotice.elapsed() < kWriteNoticeGapMs)
+        return;
+    m_lastWriteNotice.start();
+    if (m_alerts)
+        m_alerts->WriteRefused(page);
 }
 
 void CMainWnd::ShowTrayWarning(QElapsedTimer& last, const QString& textKey) {
@@ -296,6 +318,8 @@ void CMainWnd::Notify(TNotifyUI& msg) {
             route->handler(*this, msg, index);
         else
             RouteToSelectedPage(msg, name);
+        if (m_deviceApi && msg.sType != DUI_MSGTYPE_TIMER)
+            m_deviceApi->Touch();
     }
     if (msg.sType == QLatin1String("click_wpremove") || msg.sType == QLatin1String("click_wpedit"))
         return;
@@ -313,6 +337,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         if (const TimerRoute* route = FindTimerRoute(static_cast<UINT>(wParam))) {
             KillTimer(route->id);
             route->handler(*this);
+            if (m_deviceApi)
+                m_deviceApi->Touch();
         }
         return 0;
     }
@@ -323,6 +349,9 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         return 0;
     route->handler(*this, wParam, lParam);
     bHandled = route->handled;
+    // Arrivals, removals and the items' show and hide change the published devices.
+    if (m_deviceApi)
+        m_deviceApi->Touch();
     return 0;
 }
 
@@ -507,6 +536,11 @@ void CMainWnd::OpenTrayMenu() {
         m_trayMenu->Close();
     m_trayMenu = CMenuWnd::CreateMenu(QStringLiteral("menu.xml"), QCursor::pos(), &m_pm,
                                       eMenuAlignment_Left | eMenuAlignment_Top);
+    // The check shows what the autostart folder holds, whoever changed it.
+    if (QAction* autostart = m_trayMenu->FindItem(QStringLiteral("autostart_menu")))
+        autostart->setChecked(tivrel::autostart::IsOn());
+    if (QAction* notifications = m_trayMenu->FindItem(QStringLiteral("notify_menu")))
+        notifications->setChecked(DesktopAlerts::Enabled());
 }
 
 void CMainWnd::OnMenuCommand(const QString& item) {
@@ -516,6 +550,12 @@ void CMainWnd::OnMenuCommand(const QString& item) {
         Quit();
     } else if (item == QLatin1String("about_menu")) {
         OpenAboutWindow();
+    } else if (item == QLatin1String("autostart_menu")) {
+        QString error;
+        if (!tivrel::autostart::SetOn(!tivrel::autostart::IsOn(), &error))
+            qWarning("Tivrel cannot change the session's autostart: %s", qPrintable(error));
+    } else if (item == QLatin1String("notify_menu")) {
+        DesktopAlerts::SetEnabled(!DesktopAlerts::Enabled());
     }
 }
 
@@ -523,8 +563,8 @@ void CMainWnd::OpenAboutWindow() {
     if (m_aboutWnd)
         return;
     CAboutWnd about;
-    about.Create(GetHWND(), QStringLiteral("  "), UI_WNDSTYLE_DIALOG, 0, 0, 0, CAboutWnd::kWidth,
-                 CAboutWnd::kHeight);
+    about.Create(GetHWND(), tivrel::WindowCaption("About"), UI_WNDSTYLE_DIALOG, 0, 0, 0,
+                 CAboutWnd::kWidth, CAboutWnd::kHeight);
     if (!about.IsWindow())
         return;
     about.CenterWindow();

@@ -10,6 +10,8 @@
 #include "device/RuntimeCatalog.h"
 #include "platform/MessageBusService.h"
 #include "platform/RegisteredMessages.h"
+#include "ui/DesktopAlerts.h"
+#include "ui/DeviceApi.h"
 #include "ui/DeviceListController.h"
 #include "ui/LanguageController.h"
 #include "ui/MainWndMacros.h"
@@ -67,6 +69,8 @@ public:
     LanguageController& Language() { return m_language; }
     tivrel::DeviceMessageGate& MessageGate() { return m_gate; }
     tivrel::MessageBusService& MessageBus() { return m_bus; }
+    // The device API on the bus (from the window's start).
+    DeviceApi* DeviceBusApi() { return m_deviceApi.get(); }
     CTrayIcon& TrayIcon() { return m_tray; }
 
     void StartUp();      // "windowinit"
@@ -161,6 +165,8 @@ private:
     QElapsedTimer m_lastWriteNotice;
     QElapsedTimer m_lastSaveNotice;
     QPointer<CMenuWnd> m_trayMenu;
+    // Before the bus service, which calls into it until it stops.
+    std::unique_ptr<DeviceApi> m_deviceApi;
     tivrel::DeviceMessageGate m_gate;
     tivrel::RegisteredMessagePolicy m_busPolicy{m_gate};
     tivrel::MessageBusService m_bus{m_busPolicy};
@@ -171,6 +177,7 @@ private:
     tivrel::DeviceScannerOptions m_scannerOptions;
     std::unique_ptr<tivrel::DeviceScanner> m_scanner;
     std::unique_ptr<SleepWatcher> m_sleepWatcher;
+    std::unique_ptr<DesktopAlerts> m_alerts;
     CWindowWnd* m_aboutWnd = nullptr;
     bool m_lightControl = true;
     bool m_displayChanged = false;

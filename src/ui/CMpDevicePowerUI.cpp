@@ -49,6 +49,10 @@ CControlUI* CMpDevicePowerUI::Child(const char* name) {
 }
 
 void CMpDevicePowerUI::ShowPowerStatus(const std::array<BYTE, kStatusSize>& status) {
+    const bool changed = m_lastStatus != status;
+    m_lastStatus = status;
+    if (changed && m_statusListener)
+        m_statusListener();
     const int level = status[0];
     const bool onReceiver = status[3] == 1;
     auto* progress = dynamic_cast<CProgressUI*>(Child("device_Power_progress"));

@@ -7,6 +7,9 @@
 #include "pages/DevicePage.h"
 #include "uikit/CHorizontalLayoutUI.h"
 
+#include <functional>
+#include <optional>
+
 class CMpDevicePowerUI : public CHorizontalLayoutUI, public IDevicePowerDisplay {
     Q_OBJECT
 public:
@@ -23,10 +26,17 @@ public:
     // Byte 0 battery percent, 1 charging state, 3 receiver (1) or cable, 5 phone type.
     void ShowPowerStatus(const std::array<BYTE, kStatusSize>& status) override;
     void SetStatusPollEnabled(bool enabled) override;
+    // The status shown last (none before the first), and who hears of each one.
+    const std::optional<std::array<BYTE, kStatusSize>>& LastStatus() const { return m_lastStatus; }
+    void SetStatusListener(std::function<void()> listener) {
+        m_statusListener = std::move(listener);
+    }
 
 private:
     CControlUI* Child(const char* name);
 
     DeviceKind m_kind = 0;
     int m_variant = 0;
+    std::optional<std::array<BYTE, kStatusSize>> m_lastStatus;
+    std::function<void()> m_statusListener;
 };

@@ -1,6 +1,7 @@
 #include "ui/LightingCommands.h"
 
 #include "pages/DevicePage.h"
+#include "pages/LightingChange.h"
 #include "platform/DebugLog.h"
 
 #include <functional>
@@ -34,10 +35,7 @@ bool Usable(DevicePage* page, CLightControlUI* panel) {
 
 // The page stores, applies, sends and shows the changed settings.
 void Commit(DevicePage* page) {
-    page->SaveProfile();
-    page->ApplyProfile();
-    page->WriteLighting(0);
-    page->update();
+    CommitLighting(*page);
 }
 
 void Change(DevicePage* page, Trigger trigger,

@@ -32,6 +32,7 @@ TEST(AppCommandLine, ParsesOptions) {
         bool debug;
         bool valid;
         QString uiScript = {};
+        bool version = false;
     } cases[] = {
         {{"tivrel"}, {}, false, false, true},
         {{"tivrel", "--simulate"}, {}, true, false, true},
@@ -40,6 +41,7 @@ TEST(AppCommandLine, ParsesOptions) {
         {{"tivrel", "--no-such-option"}, {}, false, false, false},
         {{"tivrel", "--simulate", "--ui-script", "a b.txt"}, {}, true, false, true, "a b.txt"},
         {{"tivrel", "--ui-script"}, {}, false, false, false},
+        {{"tivrel", "--version"}, {}, false, false, true, {}, true},
     };
     for (const auto& c : cases) {
         const CommandLine line = CommandLine::Parse(c.args);
@@ -51,6 +53,7 @@ TEST(AppCommandLine, ParsesOptions) {
         EXPECT_EQ(line.debug, c.debug);
         EXPECT_EQ(line.uiScriptPath, c.uiScript);
         EXPECT_FALSE(line.helpShown);
+        EXPECT_EQ(line.versionShown, c.version);
     }
 }
 

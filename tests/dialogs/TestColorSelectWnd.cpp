@@ -95,6 +95,8 @@ TEST_F(ColorSelectWnd, OpensWithTheCallersColourAndItsChannels) {
         EXPECT_FALSE(ui.Find(QStringLiteral("7color_layout"))->IsVisible());
         EXPECT_FALSE(ui.Find(QStringLiteral("7color"))->IsEnabled());
         EXPECT_EQ(wnd.GetDPI(), 96);
+        // Named for the desktop's window list, not after its layout file.
+        EXPECT_EQ(wnd.GetHWND()->windowTitle(), QStringLiteral("Tivrel \u2014 Colour"));
         ui.Click(QStringLiteral("okbtn"));
     });
     EXPECT_TRUE(answer.shown);

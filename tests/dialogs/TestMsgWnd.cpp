@@ -296,7 +296,7 @@ TEST_F(MsgWnd, CentredOverItsParentAsToolWindow) {
     });
     EXPECT_EQ(ShowMessage(&parent, {}, {}, 96, true, MSG_BUTTONS_QUESTION), MSG_RESULT_CANCEL);
     EXPECT_LE((box.center() - parent.frameGeometry().center()).manhattanLength(), 1);
-    EXPECT_EQ(caption, QStringLiteral("msgwnd"));
+    EXPECT_EQ(caption, QStringLiteral("Tivrel \u2014 Message"));
     EXPECT_TRUE(tool);
     EXPECT_TRUE(modal);
     EXPECT_EQ(boxParent, &parent);
