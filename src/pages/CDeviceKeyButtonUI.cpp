@@ -31,6 +31,17 @@ QCache<MaskKey, QImage>& LightMasks() {
 // with the colour (source-in) gives.
 const QImage& TintedLight(const QImage& mask, DWORD colour, BYTE alpha) {
     static QImage scratch;
+    // Keys of one size in one colour (a whole keyboard in the colour from the music
+    // player) share their tint: it is made once for them all.
+    static qint64 madeFrom = 0;
+    static DWORD madeColour = 0;
+    static BYTE madeAlpha = 0;
+    if (madeFrom == mask.cacheKey() && madeColour == colour && madeAlpha == alpha &&
+        scratch.size() == mask.size())
+        return scratch;
+    madeFrom = mask.cacheKey();
+    madeColour = colour;
+    madeAlpha = alpha;
     if (scratch.size() != mask.size())
         scratch = QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
     scratch.setDevicePixelRatio(mask.devicePixelRatio());

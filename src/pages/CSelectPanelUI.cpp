@@ -22,9 +22,16 @@ CSelectPanelUI::CSelectPanelUI(QWidget* parent) : CVerticalLayoutUI(parent) {
 
 void CSelectPanelUI::KeyChanged(const QRect& keyRect) {
     if (m_holding) {
+        // Kept as a few rectangles (a key changed in several stream frames once): the
+        // region is made once, when they are let go.
         m_heldAround |= keyRect;
-        if (++m_heldKeys <= kRegionKeys)
-            m_held += keyRect;
+        const auto kept = m_held.begin() + std::min(m_heldKeys, kRegionKeys);
+        if (m_heldKeys <= kRegionKeys && std::find(m_held.begin(), kept, keyRect) == kept) {
+            if (m_heldKeys < kRegionKeys)
+                m_held[m_heldKeys] = keyRect;
+            ++m_heldKeys; // one past: the rectangle around them all
+        }
+        m_heldAny = true;
         return;
     }
     // Qt gathers what changed before the next paint into one region. A few lights are
@@ -43,17 +50,20 @@ void CSelectPanelUI::HoldChanges(bool hold) {
 }
 
 void CSelectPanelUI::FlushChanges() {
-    if (m_heldKeys == 0)
+    if (!m_heldAny)
         return;
     if (m_heldKeys <= kRegionKeys) {
-        Requested(m_held);
-        update(m_held);
+        QRegion region;
+        for (int i = 0; i < m_heldKeys; ++i)
+            region += m_held[i];
+        Requested(region);
+        update(region);
     } else {
         Requested(m_heldAround);
         update(m_heldAround);
     }
     m_heldKeys = 0;
-    m_held = QRegion();
+    m_heldAny = false;
     m_heldAround = QRect();
 }
 

@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <array>
 #include <vector>
 
 class CSelectPanelUI : public CVerticalLayoutUI, public IKeyPicture {
@@ -36,7 +37,7 @@ public:
     // picture repainted at the picture's own pace. Letting go paints what was gathered.
     void HoldChanges(bool hold);
     void FlushChanges();
-    bool HasHeldChanges() const { return m_heldKeys > 0; }
+    bool HasHeldChanges() const { return m_heldAny; }
     void SetAttribute(const QString& name, const QString& value) override;
 
 protected:
@@ -48,7 +49,7 @@ protected:
 private:
     // Up to this many changed keys are painted as their region, more as the rectangle
     // around them.
-    static constexpr int kRegionKeys = 32;
+    static constexpr int kRegionKeys = 16;
     static constexpr int kBlitLines = 24;
     struct BackgroundKey {
         QSize size;
@@ -79,8 +80,9 @@ private:
     int m_changedKeys = 0; // since the last paint
     QRect m_changedAround;
     bool m_holding = false;
-    int m_heldKeys = 0;
-    QRegion m_held;
+    bool m_heldAny = false;
+    int m_heldKeys = 0; // distinct, up to one past kRegionKeys
+    std::array<QRect, kRegionKeys> m_held;
     QRect m_heldAround;
     QPixmap m_background; // the panel without its keys, over what is behind it
     // What the panel itself asked to repaint since its last paint: any other paint means

@@ -228,6 +228,16 @@ TEST_F(SelectPanelPaintTest, HeldChangesArePaintedOnceWhenLetGo) {
     ASSERT_EQ(seen.regions.size(), 1);
     EXPECT_EQ(seen.regions.front(), QRegion(keyA->geometry()) + QRegion(keyB->geometry()));
 
+    // A key changed in many frames while held (a stream faster than the picture) is
+    // still one key: painted as itself, not as the rectangle around the panel's keys.
+    for (int n = 0; n < 40; ++n)
+        keyA->SetLight(0x000001u * static_cast<DWORD>(n + 1), 255, true);
+    panel->FlushChanges();
+    QApplication::processEvents();
+    ASSERT_EQ(seen.regions.size(), 2);
+    EXPECT_EQ(seen.regions.back(), QRegion(keyA->geometry()));
+    seen.regions.removeLast();
+
     // Letting go with nothing gathered paints nothing; after it, changes paint at once.
     panel->HoldChanges(false);
     QApplication::processEvents();
