@@ -4,6 +4,7 @@
 // calls are refused while the program runs on, and without the program the client
 // says how to start it.
 
+#include "support/MouseMemoryDump.h"
 #include "support/ProgramEnvironment.h"
 
 #include <QDBusConnection>
@@ -30,9 +31,6 @@ const QString kProgram = QStringLiteral(TIVREL_BINARY_DIR "/tivrel");
 const QString kDevsim = QStringLiteral(TIVREL_BINARY_DIR "/tivrel-devsim");
 const QString kCtl = QStringLiteral(TIVREL_BINARY_DIR "/tivrel-ctl");
 const QString kMouseFolder = QStringLiteral("data/Dorezed A-20D Ivida/mouse");
-constexpr int kStageBytes = 14; // stage i at 14 + 9 i, DPI at +2
-constexpr int kStageSize = 9;
-
 struct CtlRun {
     int code = -1;
     QString out;
@@ -160,14 +158,7 @@ protected:
                 "StageDPIs")][stage][QStringLiteral("StageDPIX")]
             .toInt(-1);
     }
-    int MouseStageDpi(int stage) {
-        const std::string hex = Devsim("read mouse 0 80");
-        const std::size_t at = 2 * static_cast<std::size_t>(kStageBytes + kStageSize * stage + 2);
-        if (hex.size() < at + 4)
-            return -1;
-        return static_cast<int>(std::stoul(hex.substr(at, 2), nullptr, 16) |
-                                std::stoul(hex.substr(at + 2, 2), nullptr, 16) << 8);
-    }
+    int MouseStageDpi(int stage) { return StageDpiInMouseDump(Devsim("read mouse 0 80"), stage); }
     QJsonObject InfoJson() {
         const CtlRun info =
             Ctl({QStringLiteral("info"), QStringLiteral("mouse"), QStringLiteral("--json")});

@@ -4,6 +4,7 @@
 // and the desktop's files pass their validators (when installed).
 
 #include "support/ProgramEnvironment.h"
+#include "support/RunProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,34 +22,6 @@ namespace {
 
 const QString kBuild = QStringLiteral(TIVREL_BINARY_DIR);
 
-struct Outcome {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Outcome RunProgram(const QString& program, const QStringList& args,
-                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
-                   const QString& workingFolder = {}, int timeoutMs = 60000) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    if (!workingFolder.isEmpty())
-        p.setWorkingDirectory(workingFolder);
-    p.start(program, args);
-    Outcome run;
-    if (!p.waitForStarted(10000))
-        return run;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return run;
-    }
-    run.out = p.readAllStandardOutput();
-    run.err = p.readAllStandardError();
-    run.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return run;
-}
-
 class AppInstall : public ::testing::Test {
 protected:
     // One install for every case: it copies the whole program.
@@ -57,7 +30,7 @@ protected:
         const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
         if (cmake.isEmpty() || !s_prefix->isValid())
             return;
-        const Outcome install = RunProgram(
+        const ProgramOutcome install = RunProgram(
             cmake, {QStringLiteral("--install"), kBuild, QStringLiteral("--prefix"), Prefix()});
         s_installed = install.code == 0;
         if (!s_installed)
@@ -112,7 +85,7 @@ TEST_F(AppInstall, InstalledProgramTakesScreenshotFromAnotherFolder) {
     ASSERT_TRUE(runtime.isValid() && home.isValid() && elsewhere.isValid());
     const QProcessEnvironment env = ProgramEnvironment(runtime, home, true);
     // A relative path: it is the working folder's, where nothing of the program is.
-    const Outcome run = RunProgram(
+    const ProgramOutcome run = RunProgram(
         Installed(QStringLiteral("bin/tivrel")),
         {QStringLiteral("--simulate"), QStringLiteral("--screenshot"), QStringLiteral("s.png")},
         env, elsewhere.path());
@@ -132,22 +105,23 @@ TEST_F(AppInstall, HelpAndVersionNeedNoDisplay) {
     // Without a display a QApplication would stop the program before any output.
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
-    const Outcome version =
+    const ProgramOutcome version =
         RunProgram(Installed(QStringLiteral("bin/tivrel")), {QStringLiteral("--version")}, env);
     EXPECT_EQ(version.code, 0) << version.err.constData();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^tivrel \\d+\\.\\d+\\.\\d+\\n$"))
                     .match(QString::fromUtf8(version.out))
                     .hasMatch())
         << version.out.constData();
-    const Outcome help =
+    const ProgramOutcome help =
         RunProgram(Installed(QStringLiteral("bin/tivrel")), {QStringLiteral("--help")}, env);
     EXPECT_EQ(help.code, 0) << help.err.constData();
     for (const char* option :
          {"--simulate", "--screenshot", "--ui-script", "--tray", "--version"}) {
         EXPECT_TRUE(help.out.contains(option)) << option;
     }
-    const Outcome wrong = RunProgram(Installed(QStringLiteral("bin/tivrel")),
-                                     {QStringLiteral("--version"), QStringLiteral("--bogus")}, env);
+    const ProgramOutcome wrong =
+        RunProgram(Installed(QStringLiteral("bin/tivrel")),
+                   {QStringLiteral("--version"), QStringLiteral("--bogus")}, env);
     EXPECT_EQ(wrong.code, 1);
 }
 
@@ -166,7 +140,7 @@ TEST_F(AppInstall, DesktopEntryPassesValidator) {
         QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (validator.isEmpty())
         GTEST_SKIP() << "desktop-file-validate not installed (Debian: desktop-file-utils)";
-    const Outcome run = RunProgram(validator, {path});
+    const ProgramOutcome run = RunProgram(validator, {path});
     // Validators of format 1.4 (Debian 12's) do not know this 1.5 key yet.
     const bool knowsOnly14 =
         RunProgram(validator, {QStringLiteral("--help")}).out.contains("specification 1.4");
@@ -191,7 +165,7 @@ TEST_F(AppInstall, MetainfoOffersTheProgramForItsDevices) {
     const QString appstream = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
     if (appstream.isEmpty())
         GTEST_SKIP() << "appstreamcli not installed (Debian: appstream)";
-    const Outcome run =
+    const ProgramOutcome run =
         RunProgram(appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"),
                                QStringLiteral("--pedantic"), path});
     EXPECT_EQ(run.code, 0) << run.out.constData() << run.err.constData();

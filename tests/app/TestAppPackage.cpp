@@ -3,6 +3,8 @@
 // the shared libraries, the program runs from the unpacked tree, and lintian
 // finds no error (when installed).
 
+#include "support/RunProgram.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,26 +21,10 @@ namespace {
 
 const QString kBuild = QStringLiteral(TIVREL_BINARY_DIR);
 
-struct Outcome {
-    int code = -1;
-    QByteArray out;
-};
-
-Outcome RunProgram(const QString& program, const QStringList& args, int timeoutMs = 240000) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    Outcome run;
-    if (!p.waitForStarted(10000))
-        return run;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return run;
-    }
-    run.out = p.readAll();
-    run.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return run;
+// A packaging tool: slow on a loaded machine; its errors and output as one text.
+ProgramOutcome RunTool(const QString& program, const QStringList& args) {
+    return RunProgram(program, args, QProcessEnvironment::systemEnvironment(), {}, 240000,
+                      QProcess::MergedChannels);
 }
 
 // The files and links below root, as "usr/bin/tivrel".
@@ -62,10 +48,10 @@ protected:
                 return;
             }
         }
-        const Outcome cpack =
-            RunProgram(QStringLiteral("cpack"),
-                       {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-                        kBuild + "/CPackConfig.cmake", QStringLiteral("-B"), s_out->path()});
+        const ProgramOutcome cpack =
+            RunTool(QStringLiteral("cpack"),
+                    {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                     kBuild + "/CPackConfig.cmake", QStringLiteral("-B"), s_out->path()});
         s_log = cpack.out;
         const QStringList debs =
             QDir(s_out->path()).entryList({QStringLiteral("tivrel_*.deb")}, QDir::Files);
@@ -80,8 +66,8 @@ protected:
     }
     static QString Field(const char* name) {
         return QString::fromUtf8(
-                   RunProgram(QStringLiteral("dpkg-deb"),
-                              {QStringLiteral("--field"), s_deb, QString::fromLatin1(name)})
+                   RunTool(QStringLiteral("dpkg-deb"),
+                           {QStringLiteral("--field"), s_deb, QString::fromLatin1(name)})
                        .out)
             .trimmed();
     }
@@ -95,13 +81,13 @@ protected:
 TEST_F(AppPackage, ContentsAreTheInstallLayoutUnderUsr) {
     QTemporaryDir staging;
     ASSERT_TRUE(staging.isValid());
-    const Outcome install =
-        RunProgram(QStringLiteral("cmake"), {QStringLiteral("--install"), kBuild,
-                                             QStringLiteral("--prefix"), staging.filePath("usr")});
+    const ProgramOutcome install =
+        RunTool(QStringLiteral("cmake"), {QStringLiteral("--install"), kBuild,
+                                          QStringLiteral("--prefix"), staging.filePath("usr")});
     ASSERT_EQ(install.code, 0) << install.out.constData();
 
-    const Outcome contents =
-        RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), s_deb});
+    const ProgramOutcome contents =
+        RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), s_deb});
     ASSERT_EQ(contents.code, 0) << contents.out.constData();
     std::set<QString> packaged;
     for (const QByteArray& line : contents.out.split('\n')) {
@@ -123,7 +109,7 @@ TEST_F(AppPackage, ControlReloadsUdevAndDependsOnQt) {
     QTemporaryDir control;
     ASSERT_TRUE(control.isValid());
     ASSERT_EQ(
-        RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("--control"), s_deb, control.path()})
+        RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--control"), s_deb, control.path()})
             .code,
         0);
     QFile postinst(control.filePath(QStringLiteral("postinst")));
@@ -146,10 +132,10 @@ TEST_F(AppPackage, ControlReloadsUdevAndDependsOnQt) {
 TEST_F(AppPackage, UnpackedProgramPrintsItsVersion) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    ASSERT_EQ(
-        RunProgram(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), s_deb, root.path()}).code, 0);
-    const Outcome version =
-        RunProgram(root.filePath(QStringLiteral("usr/bin/tivrel")), {QStringLiteral("--version")});
+    ASSERT_EQ(RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), s_deb, root.path()}).code,
+              0);
+    const ProgramOutcome version =
+        RunTool(root.filePath(QStringLiteral("usr/bin/tivrel")), {QStringLiteral("--version")});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, QByteArray("tivrel ") + Field("Version").toUtf8() + '\n');
 }
@@ -158,8 +144,8 @@ TEST_F(AppPackage, LintianFindsNoError) {
     const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
     if (lintian.isEmpty())
         GTEST_SKIP() << "lintian not installed (tools/deps.sh)";
-    const Outcome run =
-        RunProgram(lintian, {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), s_deb});
+    const ProgramOutcome run =
+        RunTool(lintian, {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), s_deb});
     ASSERT_NE(run.code, -1) << "lintian did not finish";
     QStringList errors;
     for (const QByteArray& line : run.out.split('\n')) {

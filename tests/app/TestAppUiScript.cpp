@@ -4,6 +4,7 @@
 // status that names its line.
 
 #include "profile/JsonFile.h"
+#include "support/MouseMemoryDump.h"
 #include "support/ProgramEnvironment.h"
 
 #include <QDir>
@@ -45,10 +46,6 @@ std::map<std::string, std::string> FileStamps(const QString& folder) {
     }
     return stamps;
 }
-
-// Stage i of the performance block of profile slot 0: its DPI at 14 + 9 i + 2.
-constexpr int kStageBytes = 14;
-constexpr int kStageSize = 9;
 
 class AppUiScript : public ::testing::Test {
 protected:
@@ -134,14 +131,7 @@ protected:
             m_devsim.waitForReadyRead(50);
         return m_devsim.readLine().trimmed().toStdString();
     }
-    int DeviceStageDpi(int stage) {
-        const std::string hex = Devsim("read mouse 0 80");
-        const std::size_t at = 2 * static_cast<std::size_t>(kStageBytes + kStageSize * stage + 2);
-        if (hex.size() < at + 4)
-            return -1;
-        return static_cast<int>(std::stoul(hex.substr(at, 2), nullptr, 16) |
-                                std::stoul(hex.substr(at + 2, 2), nullptr, 16) << 8);
-    }
+    int DeviceStageDpi(int stage) { return StageDpiInMouseDump(Devsim("read mouse 0 80"), stage); }
 
     // The profile files the program wrote for the mouse.
     QStringList MouseProfiles() const {

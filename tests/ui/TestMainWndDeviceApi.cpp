@@ -3,7 +3,7 @@
 // it (the control, the profile file, the mouse), a refused one changes nothing, and
 // the published devices follow the mouse.
 
-#include "MainWndFixture.h"
+#include "MouseWndFixture.h"
 
 #include "device/CommandProtocol.h"
 #include "mouse/MousePage.h"
@@ -28,31 +28,13 @@ namespace {
 using tivrel::BusAnswer;
 constexpr BYTE kWriteData = tivrel::CMD_WRITE_DATA;
 constexpr BYTE kWriteKeys = tivrel::CMD_WRITE_KEYS;
-constexpr std::size_t kStageBytes = 14; // stage i at 14 + 9 i, DPI at +2
-constexpr std::size_t kStageSize = 9;
 const QString kMouse = QStringLiteral("mouse-cable");
 
-class MainWndDeviceApi : public MainWndFixture {
+class MainWndDeviceApi : public MouseWndFixture {
 protected:
-    void SetUp() override {
-        MainWndFixture::SetUp();
-        sim.setLogSink([this](const std::string& line) {
-            const std::lock_guard lock(logMutex);
-            log.push_back(line);
-        });
-        ASSERT_EQ(Sim("log mouse on"), "ok");
-    }
-
     void OpenWithMouse() {
-        OpenWindow();
+        MouseWndFixture::OpenWithMouse();
         ASSERT_NE(Api(), nullptr);
-        ASSERT_EQ(Sim("plug mouse cable"), "ok");
-        ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
-        mouse = dynamic_cast<MousePage*>(MouseDevicePage());
-        ASSERT_NE(mouse, nullptr);
-        ASSERT_TRUE(WaitFor([this] { return mouse->Protocol().Ready(); }, 3000));
-        QTest::qWait(100);
-        ClearLog();
     }
 
     DeviceApi* Api() { return window->DeviceBusApi(); }
@@ -71,45 +53,17 @@ protected:
         return Await([&](auto done) { Api()->getSetting(kMouse, key, done); });
     }
 
-    std::vector<std::pair<BYTE, BYTE>> Requests() {
-        EXPECT_TRUE(mouse->SettleDeviceWork());
-        const std::lock_guard lock(logMutex);
-        std::vector<std::pair<BYTE, BYTE>> requests;
-        for (const std::string& line : log) {
-            const std::string request = line.substr(line.find(' ') + 1);
-            const auto byte = [&](int i) {
-                return static_cast<BYTE>(std::stoul(request.substr(2 * i, 2), nullptr, 16));
-            };
-            requests.emplace_back(byte(3), byte(5));
-        }
-        return requests;
-    }
     int Writes() {
         int writes = 0;
         for (const auto& [command, address] : Requests())
             writes += command == kWriteData || command == kWriteKeys ? 1 : 0;
         return writes;
     }
-    void ClearLog() {
-        const std::lock_guard lock(logMutex);
-        log.clear();
-    }
-    WORD DeviceStageDpi(int stage) {
-        EXPECT_TRUE(mouse->SettleDeviceWork());
-        const std::string hex = Sim("read mouse 0 80");
-        const std::size_t at = 2 * (kStageBytes + kStageSize * static_cast<std::size_t>(stage) + 2);
-        return static_cast<WORD>(std::stoul(hex.substr(at, 2), nullptr, 16) |
-                                 std::stoul(hex.substr(at + 2, 2), nullptr, 16) << 8);
-    }
     Json::Value Section() { return ReadJsonFile(mouse->GetProfilePath())["Device"][0]; }
     QByteArray ProfileBytes() {
         QFile file(mouse->GetProfilePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-
-    MousePage* mouse = nullptr;
-    std::mutex logMutex;
-    std::vector<std::string> log;
 };
 
 TEST_F(MainWndDeviceApi, ADpiStageSetThroughTheApiIsTheSlidersChange) {

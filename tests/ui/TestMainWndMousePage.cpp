@@ -2,7 +2,7 @@
 // window's routing reaches the performance controls and the profile list, and
 // what the user does ends up in the profile file and in the mouse.
 
-#include "MainWndFixture.h"
+#include "MouseWndFixture.h"
 
 #include "device/CommandProtocol.h"
 #include "mouse/MousePage.h"
@@ -27,74 +27,20 @@ using tivrel::CMD_WRITE_MACROS;
 constexpr BYTE kWriteData = CMD_WRITE_DATA;
 constexpr BYTE kWriteKeys = CMD_WRITE_KEYS;
 constexpr BYTE kWriteMacros = CMD_WRITE_MACROS;
-constexpr std::size_t kStageBytes = 14; // stage i at 14 + 9 i, DPI at +2
-constexpr std::size_t kStageSize = 9;
 
-class MainWndMousePage : public MainWndFixture {
+class MainWndMousePage : public MouseWndFixture {
 protected:
-    void SetUp() override {
-        MainWndFixture::SetUp();
-        sim.setLogSink([this](const std::string& line) {
-            const std::lock_guard lock(logMutex);
-            log.push_back(line);
-        });
-        ASSERT_EQ(Sim("log mouse on"), "ok");
-    }
-
-    // The window with the mouse on its cable, read and selected.
-    void OpenWithMouse() {
-        OpenWindow();
-        ASSERT_EQ(Sim("plug mouse cable"), "ok");
-        ASSERT_TRUE(WaitFor([this] { return MouseItemShown(); }, 2000));
-        mouse = dynamic_cast<MousePage*>(MouseDevicePage());
-        ASSERT_NE(mouse, nullptr);
-        ASSERT_TRUE(WaitFor([this] { return mouse->Protocol().Ready(); }, 3000));
-        QTest::qWait(100); // the read's refresh and the first frames
-        ClearLog();
-    }
-
-    // Command byte and first address byte of each request since the last ClearLog.
-    std::vector<std::pair<BYTE, BYTE>> Requests() {
-        if (mouse) {
-            EXPECT_TRUE(mouse->SettleDeviceWork());
-        }
-        const std::lock_guard lock(logMutex);
-        std::vector<std::pair<BYTE, BYTE>> requests;
-        for (const std::string& line : log) {
-            const std::string request = line.substr(line.find(' ') + 1);
-            const auto byte = [&](int i) {
-                return static_cast<BYTE>(std::stoul(request.substr(2 * i, 2), nullptr, 16));
-            };
-            requests.emplace_back(byte(3), byte(5));
-        }
-        return requests;
-    }
     int BlockWrites() {
         int writes = 0;
         for (const auto& [command, address] : Requests())
             writes += command == kWriteData && address == 0 ? 1 : 0;
         return writes;
     }
-    void ClearLog() {
-        const std::lock_guard lock(logMutex);
-        log.clear();
-    }
-    WORD DeviceStageDpi(int stage) {
-        EXPECT_TRUE(mouse->SettleDeviceWork());
-        const std::string hex = Sim("read mouse 0 80");
-        const std::size_t at = 2 * (kStageBytes + kStageSize * static_cast<std::size_t>(stage) + 2);
-        return static_cast<WORD>(std::stoul(hex.substr(at, 2), nullptr, 16) |
-                                 std::stoul(hex.substr(at + 2, 2), nullptr, 16) << 8);
-    }
     int FileStageDpi(int stage) {
         return ReadJsonFile(mouse->GetProfilePath())["Device"][0]["DPIStages"]["StageDPIs"][stage]
                                                     ["StageDPIX"]
                                                         .asInt();
     }
-
-    MousePage* mouse = nullptr;
-    std::mutex logMutex;
-    std::vector<std::string> log;
 };
 
 TEST_F(MainWndMousePage, DpiSliderDragStoresAndSendsTheRoundedValue) {
