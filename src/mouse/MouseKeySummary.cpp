@@ -96,17 +96,19 @@ void MouseKeySummary::EnsureRows(CListUI* list, int count) {
 
 void MouseKeySummary::Rebuild(const std::vector<KeyListEntry>& keyList,
                               const QStringList& macroNames,
-                              const std::function<CControlUI*(int)>& button, CListUI* list) const {
+                              const std::function<QList<CControlUI*>(int)>& buttons,
+                              CListUI* list) const {
     for (int i = 0; i < kMouseButtonCount; ++i) {
-        CControlUI* key = button(i);
+        const QList<CControlUI*> keys = buttons(i);
+        CControlUI* key = keys.value(0);
         const QString title =
             Translate(QLatin1String(kButtonNameKeys[static_cast<std::size_t>(i)]));
         QString text;
         if (static_cast<std::size_t>(i) < keyList.size())
             text = AssignmentText(keyList[static_cast<std::size_t>(i)].current, macroNames);
-        if (key) {
-            SetUserToolTitle(key, title);
-            SetUserToolText(key, text);
+        for (CControlUI* each : keys) {
+            SetUserToolTitle(each, title);
+            SetUserToolText(each, text);
         }
         if (!list)
             continue;

@@ -8,6 +8,7 @@
 #include "mouse/FactoryButtonTable.h"
 #include "profile/ProfileRecords.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -43,9 +44,10 @@ public:
     // functions shown without text, "com_key_nothing" for anything unknown.
     QString AssignmentText(const KeyAssignment& a, const QStringList& macroNames) const;
 
-    // Buttons 0-10 get their texts; the list gets a row per button, visible with it.
+    // Buttons 0-10 get their texts, on every picture that shows them (buttons(i), the
+    // first one the page's own); the list gets a row per button, visible with it.
     void Rebuild(const std::vector<KeyListEntry>& keyList, const QStringList& macroNames,
-                 const std::function<CControlUI*(int)>& button, CListUI* list) const;
+                 const std::function<QList<CControlUI*>(int)>& buttons, CListUI* list) const;
     // "Logo", then the lighting texts and the current effect's name.
     void ShowLogo(CControlUI* logo, int effect, const QStringList& builtInNames,
                   const QStringList& customNames) const;

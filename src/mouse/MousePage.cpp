@@ -273,9 +273,28 @@ void MousePage::RefreshPanels() {
 void MousePage::RefreshKeySummary() {
     const MouseKeySummary summary(FindPageControlAs<CLabelUI>(QStringLiteral("text_test")));
     summary.Rebuild(
-        Protocol().KeyList(), m_macroNames, [this](int i) { return KeyButton(i); },
+        Protocol().KeyList(), m_macroNames, [this](int i) { return KeyButtons(i); },
         FindPageControlAs<CListUI>(QStringLiteral("device_setkeyinfo_list")));
     summary.ShowLogo(m_logoSpot, m_profile.GetLightInfo().mode, m_effectNames, m_customEffectNames);
+}
+
+QList<CControlUI*> MousePage::KeyButtons(int i) const {
+    QList<CControlUI*> buttons;
+    if (CDeviceKeyButtonUI* own = KeyButton(i))
+        buttons.append(own);
+    const QString name = QStringLiteral("key_%1").arg(i);
+    auto addFrom = [&](CSelectPanelUI* picture) {
+        if (!picture)
+            return;
+        for (auto* button : picture->findChildren<CDeviceKeyButtonUI*>(name)) {
+            if (!buttons.contains(button))
+                buttons.append(button);
+        }
+    };
+    addFrom(SelectPanel());
+    for (const QPointer<CSelectPanelUI>& picture : Pictures())
+        addFrom(picture);
+    return buttons;
 }
 
 // --- Performance controls --------------------------------------------------------------------

@@ -215,6 +215,8 @@ private:
     // The profile's lighting and music settings into the lighting panel.
     void ShowLighting();
     void EnterPictureButton(CSelectPanelUI* panel, CDeviceKeyButtonUI* button);
+    // Key i's button on every picture, the page's own first.
+    QList<CControlUI*> KeyButtons(int i) const;
     void SetPreviewSpot(int n, CDeviceKeyButtonUI* button);
     void PrepareFolders();
     void PaintSpot(CDeviceKeyButtonUI* spot, int record);

@@ -7,6 +7,7 @@
 #include "uikit/CListUI.h"
 #include "uikit/COptionUI.h"
 #include "uikit/CProgressUI.h"
+#include "uikit/CResourceManager.h"
 #include "uikit/CSliderUI.h"
 
 #include <QAccessible>
@@ -20,6 +21,9 @@ namespace {
 
 // What a control is for a screen reader; nullopt: a layout, left to Qt.
 std::optional<QAccessible::Role> RoleOf(CControlUI* control) {
+    // A part of a picture nobody can press (a light spot) is drawn, not acted on.
+    if (qobject_cast<CButtonUI*>(control) && !control->IsMouseEnabled())
+        return QAccessible::Graphic;
     if (auto* option = qobject_cast<COptionUI*>(control)) {
         if (qobject_cast<CCheckBoxUI*>(control) || option->GetGroup().isEmpty())
             return QAccessible::CheckBox;
@@ -41,8 +45,55 @@ std::optional<QAccessible::Role> RoleOf(CControlUI* control) {
     return std::nullopt;
 }
 
+// The everyday name of a colour, as a sighted user would say it.
+QString ColourName(const QColor& colour) {
+    const char* key = nullptr;
+    const int hue = colour.hslHue(); // -1: no hue
+    const int saturation = colour.hslSaturation();
+    const int lightness = colour.lightness();
+    if (lightness < 40)
+        key = "colour_name_black";
+    else if (lightness > 230 || (hue < 0 && lightness > 200))
+        key = "colour_name_white";
+    else if (hue < 0 || saturation < 40)
+        key = "colour_name_grey";
+    else {
+        struct Band {
+            int below;
+            const char* key;
+        };
+        static constexpr Band kBands[] = {
+            {15, "colour_name_red"},     {40, "colour_name_orange"}, {70, "colour_name_yellow"},
+            {160, "colour_name_green"},  {195, "colour_name_cyan"},  {250, "colour_name_blue"},
+            {290, "colour_name_violet"}, {340, "colour_name_pink"},  {361, "colour_name_red"},
+        };
+        for (const Band& band : kBands) {
+            if (hue < band.below) {
+                key = band.key;
+                break;
+            }
+        }
+    }
+    return CResourceManager::GetInstance()->GetText(QString::fromLatin1(key));
+}
+
+// A hover card set by a page: its first line names, the rest describes.
+QStringList CardLines(const CControlUI* control) {
+    return control->toolTip().trimmed().split(QLatin1Char('\n'));
+}
+
+// A swatch (a button that is only a colour) by the colour's name.
+QString SwatchName(const CControlUI* control) {
+    const auto* button = qobject_cast<const CButtonUI*>(control);
+    if (!button || !button->GetNormalImage().isEmpty() || !button->GetBkImage().isEmpty() ||
+        (button->GetBkColor() & 0xFF000000u) == 0)
+        return QString();
+    return ColourName(CControlUI::ToQColor(button->GetBkColor()));
+}
+
 // What the control says of itself: its words (unless they are a text box's value),
-// else its tool text; in the current language.
+// else its tool text, else its hover card's title, else its colour; in the current
+// language.
 QString OwnName(const CControlUI* control, bool wordsAreName = true) {
     if (!control->accessibleName().isEmpty())
         return control->accessibleName();
@@ -50,7 +101,11 @@ QString OwnName(const CControlUI* control, bool wordsAreName = true) {
         if (QString text = control->GetText().trimmed(); !text.isEmpty())
             return text;
     }
-    return control->GetToolTip().trimmed();
+    if (QString tip = control->GetToolTip().trimmed(); !tip.isEmpty())
+        return tip;
+    if (QString title = CardLines(control).first().trimmed(); !title.isEmpty())
+        return title;
+    return SwatchName(control);
 }
 
 bool IsPlainLabel(const CControlUI* control) {
@@ -95,7 +150,12 @@ QString NameOf(const CControlUI* control, bool wordsAreName = true) {
 }
 
 QString DescriptionOf(const CControlUI* control) {
-    const QString tip = control->GetToolTip().trimmed();
+    QString tip = control->GetToolTip().trimmed();
+    if (tip.isEmpty()) {
+        QStringList card = CardLines(control);
+        card.removeFirst();
+        tip = card.join(QLatin1Char(' ')).trimmed();
+    }
     return tip == NameOf(control) ? QString() : tip;
 }
 
@@ -115,6 +175,11 @@ public:
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
+        // A combo box is reached through the Qt box inside it.
+        if (const QWidget* proxy = Control()->focusProxy()) {
+            s.focusable = proxy->focusPolicy() != Qt::NoFocus;
+            s.focused = proxy->hasFocus();
+        }
         if (auto* option = qobject_cast<COptionUI*>(Control())) {
             s.checkable = true;
             s.checked = option->IsSelected();
@@ -178,15 +243,19 @@ public:
         : QAccessibleWidget(edit, QAccessible::EditableText), m_owner(owner) {}
 
     QString text(QAccessible::Text t) const override {
-        // The text box's own words are its value, not its name.
-        if (t == QAccessible::Name)
-            return NameOf(m_owner, false);
+        // The text box's own words are its value, not its name; its hint names it
+        // when nothing else does.
+        if (t == QAccessible::Name) {
+            const QString name = NameOf(m_owner, false);
+            return name.isEmpty() ? Edit()->placeholderText() : name;
+        }
         if (t == QAccessible::Value)
-            return static_cast<QLineEdit*>(widget())->text();
+            return Edit()->text();
         return QAccessibleWidget::text(t);
     }
 
 private:
+    QLineEdit* Edit() const { return static_cast<QLineEdit*>(widget()); }
     CEditUI* m_owner;
 };
 

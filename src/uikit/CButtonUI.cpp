@@ -49,6 +49,7 @@ bool HasAlpha(UIColor c) {
 
 CButtonUI::CButtonUI(QWidget* parent) : CLabelUI(parent) {
     m_bTrackMouse = true;
+    SetKeyboardEnabled(true);
     SetTextStyle(static_cast<int>(Qt::AlignCenter));
     setCursor(Qt::PointingHandCursor);
 }
@@ -127,7 +128,8 @@ void CButtonUI::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CButtonUI::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return)
+    const int key = event->key();
+    if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)
         Activate();
     else
         CLabelUI::keyPressEvent(event);

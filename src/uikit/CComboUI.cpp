@@ -7,6 +7,8 @@
 
 CComboUI::CComboUI(QWidget* parent) : CContainerUI(parent), m_pCombo(new QComboBox(this)) {
     m_pCombo->setCursor(Qt::PointingHandCursor);
+    // Focus given to the control (by a reader, by a label) goes to the box inside.
+    setFocusProxy(m_pCombo);
     // activated is emitted for the user's choices only.
     connect(m_pCombo, &QComboBox::activated, this, [this](int index) { OnActivated(index); });
 }

@@ -63,6 +63,8 @@ const QHash<QString, Setter>& BaseSetters() {
          [](CControlUI* c, const QString& v) { c->SetEnabled(UIAttr::ParseBool(v)); }},
         {QStringLiteral("mouse"),
          [](CControlUI* c, const QString& v) { c->SetMouseEnabled(UIAttr::ParseBool(v)); }},
+        {QStringLiteral("keyboard"),
+         [](CControlUI* c, const QString& v) { c->SetKeyboardEnabled(UIAttr::ParseBool(v)); }},
         {QStringLiteral("menu"),
          [](CControlUI* c, const QString& v) { c->SetContextMenuUsed(UIAttr::ParseBool(v)); }},
         {QStringLiteral("float"),
@@ -196,6 +198,17 @@ void CControlUI::SetMouseEnabled(bool enabled) {
 
 void CControlUI::ApplyMouseEnabled() {
     setAttribute(Qt::WA_TransparentForMouseEvents, !m_bMouseEnabled);
+    ApplyFocusPolicy();
+}
+
+void CControlUI::SetKeyboardEnabled(bool enabled) {
+    m_bKeyboardEnabled = enabled;
+    ApplyFocusPolicy();
+}
+
+// Tab only: a click must not move the focus away from where the keyboard left it.
+void CControlUI::ApplyFocusPolicy() {
+    setFocusPolicy(m_bKeyboardEnabled && m_bMouseEnabled ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void CControlUI::SetFixedWidth(int cx) {
@@ -395,6 +408,18 @@ void CControlUI::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(GetPaintFont());
     DoPaint(painter, event->rect());
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        PaintFocus(painter);
+}
+
+void CControlUI::PaintFocus(QPainter& painter) {
+    const qreal width = qMax(2, Scale(2));
+    QPen pen(palette().color(QPalette::Highlight), width);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = width / 2;
+    const qreal radius = qMax<qreal>(m_nBorderRound, Scale(3));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
 }
 
 void CControlUI::DoPaint(QPainter& painter, const QRect& rcPaint) {

@@ -60,6 +60,9 @@ public:
     virtual void SetEnabled(bool enabled = true);
     bool IsMouseEnabled() const { return m_bMouseEnabled; }
     void SetMouseEnabled(bool enabled = true);
+    // Whether Tab reaches the control; one the mouse cannot use is not reached either.
+    bool IsKeyboardEnabled() const { return m_bKeyboardEnabled; }
+    void SetKeyboardEnabled(bool enabled);
     bool IsContextMenuUsed() const { return m_bContextMenu; }
     void SetContextMenuUsed(bool used) { m_bContextMenu = used; }
 
@@ -157,6 +160,8 @@ protected:
     virtual void PaintStatusImage(QPainter& painter);
     virtual void PaintText(QPainter& painter);
     virtual void PaintBorder(QPainter& painter);
+    // The ring of a control that holds the keyboard focus, drawn over the rest.
+    virtual void PaintFocus(QPainter& painter);
     // Qt style-sheet state of the control (hover, pressed, checked).
     virtual void InitStyleState(QStyleOption& option) const;
 
@@ -173,6 +178,7 @@ protected:
 private:
     void ApplyToolTip();
     void ApplyMouseEnabled();
+    void ApplyFocusPolicy();
 
     CPaintManagerUI* m_pManager = nullptr;
     bool m_bInited = false;
@@ -184,6 +190,7 @@ private:
     bool m_bVisible = true;
     bool m_bEnabled = true;
     bool m_bMouseEnabled = true;
+    bool m_bKeyboardEnabled = false;
     bool m_bContextMenu = false;
     bool m_bHot = false;
     bool m_bPushed = false;

@@ -20,8 +20,9 @@ QString CEditUI::GetText() const {
 
 void CEditUI::SetText(const QString& text) {
     CControlUI::SetText(text);
-    // setText is not the user's edit: textEdited stays silent.
-    m_pEdit->setText(IsResourceText() ? CControlUI::GetText() : text);
+    // setText is not the user's edit: textEdited stays silent. The text is a value
+    // (a name, a key), never a language key: resourcetext is for the tips only.
+    m_pEdit->setText(text);
 }
 
 int CEditUI::GetMaxChar() const {

@@ -42,6 +42,21 @@ void PressRow(IListItemUI& item, QMouseEvent* event) {
                                        event->modifiers().testFlag(Qt::ControlModifier));
 }
 
+// Space picks a row as a click does; Return opens it as a double click does.
+bool KeyRow(IListItemUI& item, CControlUI& row, QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Space && item.GetOwner()) {
+        item.GetOwner()->OnItemPressed(item.GetIndex(), false);
+        row.SendNotify(DUI_MSGTYPE_ITEMCLICK);
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        row.Activate();
+        return true;
+    }
+    return false;
+}
+
 using InfoSetter = std::function<void(TListInfoUI&, const QString&)>;
 
 InfoSetter ColorField(UIColor TListInfoUI::*field) {
@@ -84,6 +99,7 @@ const QHash<QString, InfoSetter>& InfoSetters() {
 
 CListLabelElementUI::CListLabelElementUI(QWidget* parent) : CControlUI(parent) {
     m_bTrackMouse = true;
+    SetKeyboardEnabled(true);
 }
 
 void CListLabelElementUI::SetItemSelected(bool selected) {
@@ -129,9 +145,7 @@ void CListLabelElementUI::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CListLabelElementUI::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        Activate();
-    else
+    if (!IsEnabled() || !KeyRow(*this, *this, event))
         CControlUI::keyPressEvent(event);
 }
 
@@ -164,6 +178,7 @@ void CListLabelElementUI::PaintText(QPainter& painter) {
 
 CListContainerElementUI::CListContainerElementUI(QWidget* parent) : CHorizontalLayoutUI(parent) {
     m_bTrackMouse = true;
+    SetKeyboardEnabled(true);
 }
 
 void CListContainerElementUI::SetItemSelected(bool selected) {
@@ -197,9 +212,7 @@ void CListContainerElementUI::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void CListContainerElementUI::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        Activate();
-    else
+    if (!IsEnabled() || !KeyRow(*this, *this, event))
         CHorizontalLayoutUI::keyPressEvent(event);
 }
 
@@ -237,6 +250,8 @@ bool CListChunkUI::Measure() {
 CListUI::CListUI(QWidget* parent)
     : CContainerUI(parent), m_pBody(new QWidget), m_pScroll(new QScrollArea(this)) {
     m_pScroll->setFrameShape(QFrame::NoFrame);
+    // Tab stops at the rows, not at the area that scrolls them.
+    m_pScroll->setFocusPolicy(Qt::NoFocus);
     m_pScroll->setWidgetResizable(false);
     m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pScroll->setWidget(m_pBody);

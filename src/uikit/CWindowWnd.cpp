@@ -2,6 +2,7 @@
 
 #include "uikit/CControlUI.h"
 #include "uikit/CPaintManagerUI.h"
+#include "uikit/FocusOrder.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -120,6 +121,9 @@ public:
     CWindowWnd* Owner() const { return m_owner; }
 
 protected:
+    bool focusNextPrevChild(bool next) override {
+        return MoveTabFocus(this, next) || QWidget::focusNextPrevChild(next);
+    }
     bool event(QEvent* e) override {
         if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint)
             return PaintTimed(e);

@@ -1,7 +1,7 @@
 """The mouse page as a screen reader sees it over AT-SPI: the seven DPI stages are
 sliders named in the current language, with the values the page shows (one of them
-dragged there by a UI script first), and no control a user can reach on the page's
-performance tab is without a name.
+dragged there by a UI script first), and no control a user can reach on any of the
+page's tabs is without a name or out of the keyboard's reach.
 
     accessibility-mouse-page.py PROGRAM    (run by accessibility.sh)
 """
@@ -18,6 +18,8 @@ STAGES = 7
 CONTROL_ROLES = {"push button", "check box", "radio button", "slider", "combo box", "text",
                  "list", "list item", "page tab", "progress bar", "spin button", "toggle button"}
 DRAGGED_STAGE, DRAGGED_VALUE = 3, 2000
+# The page's tabs after the performance tab, as the UI script selects them.
+OTHER_TABS = ("deng_Op_tab", "key_Op_tab", "macro_Op_tab")
 
 
 def wait_for(what, timeout):
@@ -45,7 +47,8 @@ def stage_sliders(app):
 
 
 def unnamed_controls(app):
-    """Where each showing control without a name is, as "role in parent > parent"."""
+    """Where each showing control without a name, or that the keyboard cannot reach,
+    is, as "role in parent > parent: fault"."""
     found = []
 
     def walk(node, path):
@@ -56,8 +59,14 @@ def unnamed_controls(app):
             return
         if not showing:
             return
-        if role in CONTROL_ROLES and not name.strip():
-            found.append(f"{role} in {' > '.join(path[-3:]) or 'the window'}")
+        if role in CONTROL_ROLES:
+            where = f"{role} {name!r} in {' > '.join(path[-3:]) or 'the window'}"
+            state = node.getState()
+            if not name.strip():
+                found.append(f"{where}: has no name")
+            elif (state.contains(pyatspi.STATE_ENABLED) and role not in ("list", "text", "progress bar")
+                  and not state.contains(pyatspi.STATE_FOCUSABLE)):
+                found.append(f"{where}: the keyboard cannot reach it")
         for i in range(node.childCount):
             child = node.getChildAtIndex(i)
             if child is not None:
@@ -80,10 +89,14 @@ def main():
                    QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         done = os.path.join(tmp, "read")
         script = os.path.join(tmp, "script.txt")
+        shown = {tab: os.path.join(tmp, f"{tab}.png") for tab in OTHER_TABS}
         with open(script, "w", encoding="utf-8") as f:
             f.write("select system_Op_tab\nwaitfor DPI_slider_2\n"
-                    f"drag DPI_slider_{DRAGGED_STAGE - 1} {DRAGGED_VALUE}\n"
-                    f"waitfile {done}\nquit\n")
+                    f"drag DPI_slider_{DRAGGED_STAGE - 1} {DRAGGED_VALUE}\n")
+            # Each tab is read once its picture says it shows.
+            for tab in OTHER_TABS:
+                f.write(f"waitfile {done}.{tab}\nselect {tab}\nscreenshot {shown[tab]}\n")
+            f.write(f"waitfile {done}\nquit\n")
         log = open(os.path.join(tmp, "log.txt"), "w+", encoding="utf-8")
         proc = subprocess.Popen([program, "--simulate", "--ui-script", script], env=env,
                                 stdout=log, stderr=subprocess.STDOUT)
@@ -110,14 +123,23 @@ def main():
                         faults.append(f"stage {stage}: not showing on the performance tab")
                     if not s.getState().contains(pyatspi.STATE_FOCUSABLE):
                         faults.append(f"stage {stage}: the keyboard cannot reach it")
-                for where in unnamed_controls(app):
-                    faults.append(f"a {where} has no name")
                 dragged_value = sliders.get(DRAGGED_STAGE)
                 if dragged_value and dragged_value.queryValue().currentValue != DRAGGED_VALUE:
                     faults.append(f"stage {DRAGGED_STAGE} reads "
                                   f"{dragged_value.queryValue().currentValue}, "
                                   f"not the dragged {DRAGGED_VALUE}")
+                for where in unnamed_controls(app):
+                    faults.append(f"on system_Op_tab a {where}")
+                for tab in OTHER_TABS:
+                    open(f"{done}.{tab}", "w").close()
+                    if not wait_for(lambda: os.path.exists(shown[tab]), 20):
+                        faults.append(f"{tab} was not shown")
+                        break
+                    for where in unnamed_controls(app):
+                        faults.append(f"on {tab} a {where}")
         finally:
+            for tab in OTHER_TABS:
+                open(f"{done}.{tab}", "w").close()
             open(done, "w").close()
             try:
                 code = proc.wait(30)

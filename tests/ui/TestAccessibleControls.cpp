@@ -44,6 +44,13 @@ TEST_F(AccessibleControls, RolesNamesAndDescriptions) {
     check->SetText(QStringLiteral("On"));
     auto* label = new CLabelUI(&m_host);
     label->SetText(QStringLiteral("MY DEVICES"));
+    // A picture's key as its page labels it: a hover card of title and function.
+    auto* pictureKey = new CButtonUI(&m_host);
+    pictureKey->setToolTip(QStringLiteral("Forward\nCtrl+C"));
+    auto* swatch = new CButtonUI(&m_host);
+    swatch->SetBkColor(0xFF1A8CFF);
+    auto* lightSpot = new CButtonUI(&m_host);
+    lightSpot->SetMouseEnabled(false);
 
     const struct {
         const char* what;
@@ -58,6 +65,9 @@ TEST_F(AccessibleControls, RolesNamesAndDescriptions) {
         {"option in a group", radio, QAccessible::RadioButton, "Stage 2", ""},
         {"check box", check, QAccessible::CheckBox, "On", ""},
         {"label", label, QAccessible::StaticText, "MY DEVICES", ""},
+        {"hover card", pictureKey, QAccessible::Button, "Forward", "Ctrl+C"},
+        {"colour swatch", swatch, QAccessible::Button, "colour_name_blue", ""},
+        {"light spot", lightSpot, QAccessible::Graphic, "", ""},
     };
     for (const auto& c : cases) {
         QAccessibleInterface* iface = Of(c.control);
