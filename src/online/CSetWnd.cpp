@@ -333,10 +333,9 @@ QString CSetWnd::ConfirmText() const {
             (state != kStateNeed && state != kStateNeedAgain && state != kStateFailed))
             continue;
         const UpdateRecord& record = m_records[static_cast<std::size_t>(k)];
-        const QString how =
-            CResourceManager::GetInstance()->GetText(record.deviceId == 1
-                                                         ? QStringLiteral("UpdateConfirmPackage")
-                                                         : QStringLiteral("UpdateConfirmProgram"));
+        const QString how = CResourceManager::GetInstance()->GetText(
+            record.deviceId == 1 ? QStringLiteral("UpdateConfirmPackage")
+                                 : QStringLiteral("UpdateConfirmProgram"));
         lines << QStringLiteral("%1  %2 \u2192 %3\n%4 %5")
                      .arg(record.name, record.currentText, record.offeredText, how,
                           ShownSource(record.path));
@@ -363,8 +362,8 @@ void CSetWnd::StartUpdate() {
         }
         const UpdateRecord& record = m_records[static_cast<std::size_t>(k)];
         SetEntryState(k, kStateWaitDownload);
-        tasks.push_back({k, record.path, record.localFile, record.size, record.sha256,
-                         record.deviceId == 1});
+        tasks.push_back(
+            {k, record.path, record.localFile, record.size, record.sha256, record.deviceId == 1});
     }
     if (CControlUI* button = m_pm.FindControl(QStringLiteral("update_fw_and_ap")))
         button->SetEnabled(false);
@@ -441,8 +440,8 @@ bool CSetWnd::DownloadOne(const DownloadTask& task, QString* failText) {
             *failText = QStringLiteral("UpdateNotForLinuxText");
             ok = false;
         } else {
-            ok = kind == (task.application ? InstallerKind::DebianPackage
-                                           : InstallerKind::NativeProgram);
+            ok = kind ==
+                 (task.application ? InstallerKind::DebianPackage : InstallerKind::NativeProgram);
         }
     }
     if (!ok) {
@@ -463,7 +462,8 @@ void CSetWnd::OnDownloaded(int index, const QString& localFile) {
     SetEntryState(index, kStateDownloaded);
     {
         const std::lock_guard lock(m_mutex);
-        m_installs.push_back({index, localFile, m_records[static_cast<std::size_t>(index)].deviceId == 1});
+        m_installs.push_back(
+            {index, localFile, m_records[static_cast<std::size_t>(index)].deviceId == 1});
     }
     m_wake.notify_all();
 }
@@ -667,10 +667,9 @@ void CSetWnd::SendToMain(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CSetWnd::ShowStatus(int code) {
     m_status = code;
-    static const char* const kKeys[] = {"GetUpdateInfoText", "HaveUpdateInfoText",
-                                        "NoUpdateInfoText",  "ISUpdateINGText",
-                                        "UpdateIsLastText",  "UpdateNoServiceText",
-                                        "UpdateUnverifiedText"};
+    static const char* const kKeys[] = {
+        "GetUpdateInfoText", "HaveUpdateInfoText",  "NoUpdateInfoText",    "ISUpdateINGText",
+        "UpdateIsLastText",  "UpdateNoServiceText", "UpdateUnverifiedText"};
     if (code < 0 || code > kStatusUnverified)
         return;
     if (CControlUI* ring = m_pm.FindControl(QStringLiteral("update_status_ring")))

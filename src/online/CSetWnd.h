@@ -31,7 +31,7 @@ namespace tivrel::online {
 struct SetWndOptions {
     QWidget* mainWindow = nullptr;
     int languageIndex = -1;
-    int dpi = 96; // the main window's
+    int dpi = 96;              // the main window's
     QStringList languageTexts; // text keys of the language list, in order
     // Only the identities with a version (attached devices, the application).
     std::vector<UpdateIdentity> identities;

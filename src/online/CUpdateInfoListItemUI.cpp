@@ -13,8 +13,8 @@ constexpr UIColor kDoneTextColour = 0xFF666666;
 constexpr UIColor kTextColour = 0xFFC9CED8;
 
 constexpr std::array<const char*, 9> kStateTexts = {
-    "LessUpdateText",  "NeedUpdateText", "NeedUpdateText", "DownloadWaitText", "DownloadIngText",
-    "DownloadOkText",  "UpdateIngText",  "UpdateOkText",   "UpdateFailText"};
+    "LessUpdateText", "NeedUpdateText", "NeedUpdateText", "DownloadWaitText", "DownloadIngText",
+    "DownloadOkText", "UpdateIngText",  "UpdateOkText",   "UpdateFailText"};
 
 } // namespace
 
@@ -50,7 +50,8 @@ void CUpdateInfoListItemUI::SetState(int state, const QString& textKey) {
     m_state = state;
     m_textKey = textKey;
     using namespace tivrel::online;
-    const bool selectable = state == kStateNeed || state == kStateNeedAgain || state == kStateFailed;
+    const bool selectable =
+        state == kStateNeed || state == kStateNeedAgain || state == kStateFailed;
     SetSelectable(selectable);
     if (CControlUI* progress = Child("update_progress_value"))
         progress->SetVisible(state == kStateDownloading || state == kStateInstalling);

@@ -55,8 +55,7 @@ bool IsVerificationError(CURLcode code) {
 }
 
 // The settings both routines share: HTTPS only, on every hop, verified.
-void SetCommon(CURL* curl, const QByteArray& url, const QString& caFile,
-               const HttpLimits& limits) {
+void SetCommon(CURL* curl, const QByteArray& url, const QString& caFile, const HttpLimits& limits) {
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -268,8 +267,8 @@ HttpClient::DownloadResult HttpClient::Download(const QString& url, const QStrin
 
 #else // built without network code
 
-int HttpClient::Request(const QString& verb, const QString&, const QByteArray&,
-                        QByteArray* answer, std::size_t) {
+int HttpClient::Request(const QString& verb, const QString&, const QByteArray&, QByteArray* answer,
+                        std::size_t) {
     m_lastError = 0;
     const QString upper = verb.toUpper();
     if (upper != QLatin1String("GET") && upper != QLatin1String("POST")) {
@@ -281,8 +280,7 @@ int HttpClient::Request(const QString& verb, const QString&, const QByteArray&,
 }
 
 HttpClient::DownloadResult HttpClient::Download(const QString&, const QString&, qint64,
-                                                const Progress& progress,
-                                                const std::atomic_bool*) {
+                                                const Progress& progress, const std::atomic_bool*) {
     if (progress)
         progress(0, 0);
     DownloadResult result;

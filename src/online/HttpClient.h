@@ -45,8 +45,8 @@ public:
     // bytes in *answer; -1 with last error 87 for another verb; 0 when nothing came
     // back, with *answer "NO_LINK_SERVER" when the request never got through. An
     // answer over `capacity` bytes is dropped whole (0, empty answer).
-    int Request(const QString& verb, const QString& url, const QByteArray& body,
-                QByteArray* answer, std::size_t capacity = kAnswerCapacity);
+    int Request(const QString& verb, const QString& url, const QByteArray& body, QByteArray* answer,
+                std::size_t capacity = kAnswerCapacity);
     // The failing step's code of the last request: curl's, or 87; 0 after success.
     int LastError() const { return m_lastError; }
     // Whether the last request failed on the peer's certificate or host name.

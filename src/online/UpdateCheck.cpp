@@ -114,7 +114,8 @@ std::optional<UpdateRecord> ParseAnswer(const UpdateIdentity& identity, const QB
             return std::nullopt;
     }
     bool ok = true;
-    const int offered = version->isEmpty() ? 0 : version->toInt(&ok, identity.category != 0 ? 16 : 10);
+    const int offered =
+        version->isEmpty() ? 0 : version->toInt(&ok, identity.category != 0 ? 16 : 10);
     if (!ok || offered < 0)
         return std::nullopt;
     record.status = identity.version < offered ? kStateNeed : kStateDone;
@@ -131,9 +132,8 @@ std::optional<UpdateRecord> ParseAnswer(const UpdateIdentity& identity, const QB
 UpdateRecord CheckIdentity(HttpClient& client, const QString& baseUrl,
                            const UpdateIdentity& identity) {
     QByteArray answer;
-    const int received =
-        client.Request(QStringLiteral("POST"), baseUrl + QStringLiteral("updates"),
-                       CheckBody(identity), &answer);
+    const int received = client.Request(QStringLiteral("POST"), baseUrl + QStringLiteral("updates"),
+                                        CheckBody(identity), &answer);
     UpdateRecord record;
     if (received > 0) {
         if (std::optional<UpdateRecord> parsed = ParseAnswer(identity, answer))

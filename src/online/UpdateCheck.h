@@ -38,10 +38,10 @@ struct UpdateRecord {
     QString versionName;
     QString offeredText;
     QString path;
-    qint64 size = -1;    // "size", -1 when the answer gave none
-    QByteArray sha256;   // "sha256" as raw bytes, empty when none
+    qint64 size = -1;  // "size", -1 when the answer gave none
+    QByteArray sha256; // "sha256" as raw bytes, empty when none
     QString localFile;
-    bool failed = false;  // unreachable, unverified or an unusable answer
+    bool failed = false; // unreachable, unverified or an unusable answer
     bool unverified = false;
     bool windowsOnly = false; // offered as a Windows program: listed, not offered
 };

@@ -45,8 +45,7 @@ bool IsNativeElf(const QByteArray& head) {
     // e_type and e_machine follow the 16 identification bytes in both classes.
     if (head.size() < EI_NIDENT + 4 || !head.startsWith(QByteArray(ELFMAG, SELFMAG)))
         return false;
-    if (static_cast<unsigned char>(head[EI_CLASS]) != kElfClass ||
-        head[EI_DATA] != ELFDATA2LSB)
+    if (static_cast<unsigned char>(head[EI_CLASS]) != kElfClass || head[EI_DATA] != ELFDATA2LSB)
         return false;
     const auto half = [&head](int at) {
         return static_cast<unsigned>(static_cast<unsigned char>(head[at])) |

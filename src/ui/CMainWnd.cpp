@@ -591,11 +591,10 @@ std::vector<UpdateIdentity> CMainWnd::UpdateIdentities() const {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         UpdateIdentity& row = rows[i];
         if (row.category == 0) {
-            row.version = tivrel::online::ApplicationVersionNumber(
-                QStringLiteral("%1.%2.%3")
-                    .arg(kProgramVersion[0])
-                    .arg(kProgramVersion[1])
-                    .arg(kProgramVersion[2]));
+            row.version = tivrel::online::ApplicationVersionNumber(QStringLiteral("%1.%2.%3")
+                                                                       .arg(kProgramVersion[0])
+                                                                       .arg(kProgramVersion[1])
+                                                                       .arg(kProgramVersion[2]));
             continue;
         }
         // The release number of the interface the page talks through.
@@ -606,8 +605,8 @@ std::vector<UpdateIdentity> CMainWnd::UpdateIdentities() const {
             if (page->FamilyIndex() != static_cast<int>(i) || !page->Channel().IsOpen())
                 continue;
             const bool receiver = page->IsReceiverPath();
-            tivrel::HidDevice& device = receiver ? page->Channel().ReceiverInterface()
-                                                 : page->Channel().CableInterface();
+            HidDevice& device =
+                receiver ? page->Channel().ReceiverInterface() : page->Channel().CableInterface();
             row.version = device.Attributes().VersionNumber;
             row.flag = receiver ? -1 : 1;
             break;
@@ -643,7 +642,8 @@ void CMainWnd::OpenSettingsWindow(bool centred) {
         return;
     if (QWidget* hWnd = settings.GetHWND()) {
         if (QWidget* main = GetHWND(); !centred && main)
-            hWnd->move(CSetWnd::BesideMainWindow(main->frameGeometry(), hWnd->width(), m_windowDpi));
+            hWnd->move(
+                CSetWnd::BesideMainWindow(main->frameGeometry(), hWnd->width(), m_windowDpi));
         else
             settings.CenterWindow();
     }
