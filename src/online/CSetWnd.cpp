@@ -2,6 +2,7 @@
 
 #include "online/CUpdateInfoListItemUI.h"
 #include "online/UpdateInstall.h"
+#include "platform/Autostart.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageNumbers.h"
 #include "platform/ProgramSettings.h"
@@ -98,6 +99,8 @@ void CSetWnd::InitWindow() {
     }
     m_pm.SetDPI(dpi);
     FillLanguages();
+    if (auto* autostart = m_pm.FindControlAs<CCheckBoxUI>(QStringLiteral("autostart_check")))
+        autostart->SetCheck(tivrel::autostart::IsOn(), false);
     ReadDateFile();
     m_updateFolder = UpdateFolder();
     if (CControlUI* button = m_pm.FindControl(QStringLiteral("update_fw_and_ap"))) {
@@ -281,6 +284,13 @@ void CSetWnd::Notify(TNotifyUI& msg) {
     const QString name = msg.pSender ? msg.pSender->GetName() : QString();
     if (msg.sType == DUI_MSGTYPE_SELECTCHANGED && name == QLatin1String("check_name_select")) {
         OnSelectionChanged();
+        return;
+    }
+    if (msg.sType == DUI_MSGTYPE_SELECTCHANGED && name == QLatin1String("autostart_check")) {
+        // The same entry as the tray menu's choice.
+        QString error;
+        if (!tivrel::autostart::SetOn(msg.pSender->IsSelected(), &error))
+            qWarning("Tivrel cannot change the session's autostart: %s", qPrintable(error));
         return;
     }
     if (msg.sType == DUI_MSGTYPE_ITEMSELECT && name == QLatin1String("Language_combox_info")) {
