@@ -276,6 +276,9 @@ void CSetWnd::SetEntryState(int index, int state, const QString& textKey) {
         m_records[static_cast<std::size_t>(index)].status = state;
     if (m_observer && before != state)
         m_observer(index, state);
+    // A failed entry that is still ticked can be confirmed again.
+    if (state == kStateFailed)
+        OnSelectionChanged();
 }
 
 // --- User actions ---------------------------------------------------------------------------
