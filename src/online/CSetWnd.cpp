@@ -258,6 +258,7 @@ void CSetWnd::FinishCheck(int failures, bool unverified) {
             entry->SetSelectable(false);
         }
     }
+    OnSelectionChanged();
     if (offered)
         ShowStatus(kStatusHaveUpdate);
     else if (failures == static_cast<int>(m_options.identities.size()))
