@@ -67,6 +67,8 @@ protected:
     static void TearDownTestSuite() { s_certs.reset(); }
 
     void SetUp() override {
+        if (!HttpClient::Available())
+            GTEST_SKIP() << "built without the update check";
         ASSERT_TRUE(s_certs->Ok());
         ASSERT_TRUE(dir.isValid());
         SetDataHomeOverride(dir.filePath(QStringLiteral("data")));

@@ -35,7 +35,11 @@ class UpdateCheckTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_certs = std::make_unique<TestCertificates>(); }
     static void TearDownTestSuite() { s_certs.reset(); }
-    void SetUp() override { ASSERT_TRUE(s_certs->Ok()) << "openssl could not make certificates"; }
+    void SetUp() override {
+        if (!HttpClient::Available())
+            GTEST_SKIP() << "built without the update check";
+        ASSERT_TRUE(s_certs->Ok()) << "openssl could not make certificates";
+    }
 
     HttpClient Client() const {
         HttpClient client;
