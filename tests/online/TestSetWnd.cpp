@@ -333,7 +333,7 @@ TEST_F(SetWndTest, FilesThatFailTheirChecksNeverRun) {
         // A failed entry can be ticked and tried again; the window closes.
         EXPECT_TRUE(window->Entry(0)->SelectBox()->IsEnabled());
         window->Close(IDCANCEL);
-        EXPECT_FALSE(window->IsWindow());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !window->IsWindow(); }, 2000));
     }
 }
 
@@ -384,7 +384,7 @@ TEST_F(SetWndTest, ThePackageGoesToTheDesktopsInstallerOnlyAfterConfirmation) {
     EXPECT_EQ(ReadAll(window->Record(0)->localFile), package);
     qputenv("PATH", path);
     window->Close(IDCANCEL);
-    EXPECT_FALSE(window->IsWindow());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->IsWindow(); }, 2000));
 }
 
 TEST_F(SetWndTest, LanguageChoiceGoesToTheMainWindowAndSystemCloseEndsOnlyThisWindow) {

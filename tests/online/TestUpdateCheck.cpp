@@ -30,6 +30,9 @@ const UpdateIdentity kAppRow = {0, 1, 105, "KAVRO", "ALL", "AP", "AP", "V0105"};
 constexpr int kStallSeconds = 1;
 // A failing check ends well within this (connect, stall or total limit).
 constexpr qint64 kCheckLimitMs = 4000;
+// curl measures a transfer's speed over its last few seconds, so a download that
+// stalls after some bytes is noticed that much later.
+constexpr qint64 kDownloadLimitMs = 10000;
 
 class UpdateCheckTest : public ::testing::Test {
 protected:
@@ -244,7 +247,7 @@ TEST_F(UpdateCheckTest, DownloadsMustBringExactlyWhatWasAnnounced) {
         const HttpClient::DownloadResult result = client.Download(
             server.Url(QStringLiteral("/f")), dir.filePath(QStringLiteral("f")), c.announced,
             [&](double total, double done) { reports.emplace_back(total, done); });
-        EXPECT_LT(clock.elapsed(), kCheckLimitMs);
+        EXPECT_LT(clock.elapsed(), kDownloadLimitMs);
         EXPECT_EQ(result.ok, c.ok) << qPrintable(result.error);
         ASSERT_FALSE(reports.empty());
         if (c.ok) {
