@@ -158,7 +158,8 @@ protected:
         });
     }
     int UpdaterStarts() {
-        return static_cast<int>(ReadAll(dir.filePath(QStringLiteral("updater.log"))).count('\n'));
+        return static_cast<int>(
+            ReadAll(dir.filePath(QStringLiteral("updater.log"))).count("started"));
     }
     std::vector<int> StatesOf(int index) const {
         std::vector<int> seen;
@@ -287,13 +288,17 @@ TEST_F(SetWndTest, ConfirmedUpdateRunsTheUpdaterWhichReportsOverTheBus) {
     EXPECT_TRUE(window->ConfirmText().contains(QStringLiteral("127.0.0.1 (mouse-updater)")));
     EXPECT_EQ(server->Count("GET", "/fw/mouse-updater"), 0); // nothing before the confirmation
     Click("update_OK_btn");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return window->Entry(0)->Progress() == 40; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->Entry(0)->Progress() == 40; }, 15000))
+        << "updater starts: " << UpdaterStarts() << ", state " << window->Entry(0)->State() << " "
+        << qPrintable(window->Entry(0)->StateTextKey());
     // Busy: neither the buttons nor the window manager close it.
     Click("closebtn");
     window->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(window->IsWindow());
     ASSERT_TRUE(QTest::qWaitFor([this] { return !window->IsWindow(); }, 10000))
-        << "the window closes once the update is installed";
+        << "the window closes once the update is installed; updater: "
+        << ReadAll(dir.filePath(QStringLiteral("updater.log"))).constData() << " state "
+        << window->Entry(0)->State();
     EXPECT_EQ(StatesOf(0), (std::vector<int>{kStateNeed, kStateWaitDownload, kStateDownloading,
                                              kStateDownloaded, kStateInstalling, kStateDone}));
     EXPECT_EQ(currentWhenDone, QStringLiteral("V0107"));

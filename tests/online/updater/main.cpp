@@ -21,8 +21,19 @@ int main(int argc, char** argv) {
     const QString service = qEnvironmentVariable("TIVREL_TEST_UPDATER_SERVICE");
     const QString report = QStringLiteral("{4695579F-999A-41d4-9FAF-EFFCE93EBF15}");
     tivrel::MessageBusClient client;
-    if (!client.postMessage(service, report, 4, 40).ok)
+    const auto post = [&](WPARAM code, LPARAM percent) {
+        const tivrel::BusCallResult result = client.postMessage(service, report, code, percent);
+        if (log.open(QIODevice::Append)) {
+            log.write(QStringLiteral("report %1: %2\n")
+                          .arg(code)
+                          .arg(result.ok ? QStringLiteral("ok") : result.errorName)
+                          .toUtf8());
+            log.close();
+        }
+        return result.ok;
+    };
+    if (!post(4, 40))
         return 2;
     QThread::msleep(400);
-    return client.postMessage(service, report, 1, 0).ok ? 0 : 2;
+    return post(1, 0) ? 0 : 2;
 }
