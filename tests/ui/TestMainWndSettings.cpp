@@ -58,6 +58,7 @@ TEST_F(MainWndSettingsTest, SettingsButtonOpensOneWindowBesideTheMainWindow) {
             windows += top->objectName() == QLatin1String("SetWnd") && top->isVisible() ? 1 : 0;
         w.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
     });
+    testsupport::ClearPendingQuit(); // an earlier test's window ended the loop
     ASSERT_TRUE(UiTestDriver(Pm()).Click(QStringLiteral("setbtn")));
     ASSERT_TRUE(WaitFor([&drive] { return drive->shown; }, 3000));
     EXPECT_FALSE(drive->timedOut);
