@@ -357,8 +357,9 @@ void OnShowItem(W& w, WPARAM wParam, LPARAM lParam) {
     w.Devices().OnShowItemMessage(static_cast<int>(wParam), lParam != 0);
 }
 void OnUpdateBadge(W& w, WPARAM, LPARAM) {
-    if (auto* set = w.GetPaintManager()->FindControlAs<CButtonUI>(QStringLiteral("setbtn")))
-        set->SetForeImage(QString());
+    // The badge is a control of its own: the button's foreground is its icon.
+    if (CControlUI* badge = w.GetPaintManager()->FindControl(QStringLiteral("setbtn_badge")))
+        badge->SetVisible(false);
 }
 void OnOpenSettings(W& w, WPARAM, LPARAM) {
     w.OpenSettingsWindow(true);
