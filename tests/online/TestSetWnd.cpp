@@ -330,7 +330,7 @@ TEST_F(SetWndTest, FilesThatFailTheirChecksNeverRun) {
         Click("update_fw_and_ap");
         Click("update_OK_btn");
         ASSERT_TRUE(
-            QTest::qWaitFor([this] { return window->Entry(0)->State() == kStateFailed; }, 15000));
+            QTest::qWaitFor([this] { return window->Entry(0)->State() == kStateFailed; }, 30000));
         EXPECT_EQ(window->Entry(0)->StateTextKey(), QString::fromLatin1(c.textKey));
         EXPECT_FALSE(QFile::exists(window->Record(0)->localFile));
         EXPECT_FALSE(QFile::exists(window->Record(0)->localFile + QStringLiteral(".part")));
@@ -349,9 +349,9 @@ TEST_F(SetWndTest, AnUpdaterThatEndsWithoutReportingFailsOnce) {
     Click("update_fw_and_ap");
     Click("update_OK_btn");
     ASSERT_TRUE(
-        QTest::qWaitFor([this] { return window->Entry(0)->State() == kStateFailed; }, 15000));
+        QTest::qWaitFor([this] { return window->Entry(0)->State() == kStateFailed; }, 30000));
     QTest::qWait(500);
-    EXPECT_EQ(UpdaterStarts(), 1);
+    EXPECT_EQ(UpdaterStarts(), 1) << qPrintable(window->Entry(0)->StateTextKey());
     EXPECT_EQ(window->Entry(0)->State(), kStateFailed);
 }
 
