@@ -9,7 +9,8 @@ dbus dbus-daemon fonts-noto-cjk xauth
 libglib2.0-dev gsettings-desktop-schemas libx11-dev
 xvfb jq
 librsvg2-bin desktop-file-utils appstream lintian file fakeroot python3
-at-spi2-core python3-pyatspi"
+at-spi2-core python3-pyatspi
+libcurl4-openssl-dev libcpp-httplib-dev openssl"
 if [ "${1:-}" = fuzz ]; then
   PKGS="$PKGS clang libclang-rt-14-dev"
 fi

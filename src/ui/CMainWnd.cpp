@@ -4,6 +4,7 @@
 #include "device/SyncReply.h"
 #include "dialogs/CAboutWnd.h"
 #include "dialogs/CMsgWnd.h"
+#include "online/CSetWnd.h"
 #include "platform/Autostart.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageBusClient.h"
@@ -142,6 +143,8 @@ void CMainWnd::InitWindow() {
             hWnd->update();
         if (m_aboutWnd)
             m_aboutWnd->SendMessage(tivrel::kMsgLanguageChange, 0, 0);
+        if (m_setWnd)
+            m_setWnd->SendMessage(tivrel::kMsgLanguageChange, 0, 0);
         m_pm.NeedUpdate();
     });
 }
@@ -178,7 +181,10 @@ void CMainWnd::StartUp() {
         if (m_firstPassShown)
             BringToFront();
     };
-    host.closeSettingsWindow = [] {};
+    host.closeSettingsWindow = [this] {
+        if (m_setWnd)
+            m_setWnd->Close(IDCANCEL);
+    };
     host.closeAuxiliaryWindows = [this] { CloseAuxiliaryWindows(); };
     host.stopMacroRecording = [] {};
     host.deviceWriteFailed = [this](DevicePage* page, bool macros) {
@@ -500,9 +506,9 @@ void CMainWnd::OnPointerInside(bool inside) {
 }
 
 void CMainWnd::ForwardInstallerReport(WPARAM wParam, LPARAM lParam) {
-    // The settings window is still to come; until then nobody waits for the report.
-    (void)wParam;
-    (void)lParam;
+    // Nobody waits for a report while the settings window is closed.
+    if (m_setWnd)
+        m_setWnd->PostMessage(tivrel::g_uMsgInstallerReport, wParam, lParam);
 }
 
 void CMainWnd::OnDpiChanged(int dpi, const QRect* rect) {
@@ -521,11 +527,16 @@ void CMainWnd::OnDpiChanged(int dpi, const QRect* rect) {
 void CMainWnd::CloseAuxiliaryWindows() {
     if (m_aboutWnd)
         m_aboutWnd->Close(IDCANCEL);
+    // A busy settings window stays (its own close rule).
+    if (m_setWnd)
+        m_setWnd->Close(IDCANCEL);
     m_palette.Close();
     m_skin.CloseFrame();
 }
 
 void CMainWnd::Quit() {
+    if (m_setWnd)
+        m_setWnd->ForceClose();
     CloseAuxiliaryWindows();
     // A box or dialog still open returns to code that uses this window: it ends first.
     uikit::AfterModalLoops(GetHWND(), [this] { Close(IDOK); });
@@ -550,6 +561,8 @@ void CMainWnd::OnMenuCommand(const QString& item) {
         Quit();
     } else if (item == QLatin1String("about_menu")) {
         OpenAboutWindow();
+    } else if (item == QLatin1String("setwnd_menu")) {
+        OpenSettingsWindow(true);
     } else if (item == QLatin1String("autostart_menu")) {
         QString error;
         if (!tivrel::autostart::SetOn(!tivrel::autostart::IsOn(), &error))
@@ -571,6 +584,72 @@ void CMainWnd::OpenAboutWindow() {
     m_aboutWnd = &about;
     about.ShowModal();
     m_aboutWnd = nullptr;
+}
+
+std::vector<UpdateIdentity> CMainWnd::UpdateIdentities() const {
+    std::vector<UpdateIdentity> rows(kUpdateIdentities.begin(), kUpdateIdentities.end());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        UpdateIdentity& row = rows[i];
+        if (row.category == 0) {
+            row.version = tivrel::online::ApplicationVersionNumber(QStringLiteral("%1.%2.%3")
+                                                                       .arg(kProgramVersion[0])
+                                                                       .arg(kProgramVersion[1])
+                                                                       .arg(kProgramVersion[2]));
+            continue;
+        }
+        // The release number of the interface the page talks through.
+        row.version = 0;
+        if (!m_devices)
+            continue;
+        for (DevicePage* page : m_devices->AllPages()) {
+            if (page->FamilyIndex() != static_cast<int>(i) || !page->Channel().IsOpen())
+                continue;
+            const bool receiver = page->IsReceiverPath();
+            HidDevice& device =
+                receiver ? page->Channel().ReceiverInterface() : page->Channel().CableInterface();
+            row.version = device.Attributes().VersionNumber;
+            row.flag = receiver ? -1 : 1;
+            break;
+        }
+    }
+    return rows;
+}
+
+void CMainWnd::OpenSettingsWindow(bool centred) {
+    if (m_setWnd) {
+        if (QWidget* hWnd = m_setWnd->GetHWND()) {
+            hWnd->raise();
+            hWnd->activateWindow();
+        }
+        return;
+    }
+    tivrel::online::SetWndOptions options;
+    options.mainWindow = GetHWND();
+    options.languageIndex = m_language.Index();
+    options.dpi = m_windowDpi;
+    for (const LanguageEntry& entry : m_language.Entries())
+        options.languageTexts << entry.textKey;
+    for (const UpdateIdentity& row : UpdateIdentities()) {
+        if (row.version != 0)
+            options.identities.push_back(row);
+    }
+    options.baseUrl = tivrel::online::UpdateServiceUrl();
+    options.caFile = tivrel::online::UpdateCaFile();
+    CSetWnd settings(std::move(options));
+    settings.Create(GetHWND(), tivrel::WindowCaption("Settings"), UI_WNDSTYLE_DIALOG, 0, 0, 0,
+                    CSetWnd::kWidth * m_windowDpi / 96, CSetWnd::kHeight * m_windowDpi / 96);
+    if (!settings.IsWindow())
+        return;
+    if (QWidget* hWnd = settings.GetHWND()) {
+        if (QWidget* main = GetHWND(); !centred && main)
+            hWnd->move(
+                CSetWnd::BesideMainWindow(main->frameGeometry(), hWnd->width(), m_windowDpi));
+        else
+            settings.CenterWindow();
+    }
+    m_setWnd = &settings;
+    settings.ShowModal();
+    m_setWnd = nullptr;
 }
 
 void CMainWnd::OpenDesktopDeviceSettings(int n) {

@@ -31,6 +31,7 @@
 #include <memory>
 #include <vector>
 
+class CSetWnd;
 class CWindowWnd;
 class SleepWatcher;
 
@@ -105,6 +106,11 @@ public:
     static constexpr int kWriteNoticeGapMs = 10000;
     void OnMenuCommand(const QString& item);
     void OpenAboutWindow();
+    // One settings window at a time, beside the window ("setbtn") or centred.
+    void OpenSettingsWindow(bool centred);
+    // The update identities with their run-time versions: the release number of each
+    // family's open interface (flag -1 through the receiver), the program's version.
+    std::vector<UpdateIdentity> UpdateIdentities() const;
     void OnLanguageMessage(int index); // 3089
     void OnPowerBroadcast(WPARAM event);
     void OnLightControlSwitch(WPARAM wParam, LPARAM lParam); // "...EBF17"
@@ -141,6 +147,7 @@ public:
     // in the tray.
     void SetStartInTray(bool tray) { m_startInTray = tray; }
     bool AboutWindowOpen() const { return m_aboutWnd != nullptr; }
+    CSetWnd* SettingsWindow() const { return m_setWnd; }
     QByteArray MusicData() const { return m_musicData; }
 
 protected:
@@ -179,6 +186,7 @@ private:
     std::unique_ptr<SleepWatcher> m_sleepWatcher;
     std::unique_ptr<DesktopAlerts> m_alerts;
     CWindowWnd* m_aboutWnd = nullptr;
+    CSetWnd* m_setWnd = nullptr;
     bool m_lightControl = true;
     bool m_displayChanged = false;
     bool m_workersStopped = false;

@@ -59,6 +59,9 @@ void NoAction(W&, TNotifyUI&, int) {}
 void OnSkinButton(W& w, TNotifyUI& msg, int) {
     w.Skin().OpenFrame(msg.pSender);
 }
+void OnSettingsButton(W& w, TNotifyUI&, int) {
+    w.OpenSettingsWindow(false);
+}
 
 // Profile commands on the selected page.
 template <void (*Command)(DevicePage*, QWidget*)> void OnProfileCommand(W& w, TNotifyUI&, int) {
@@ -188,6 +191,7 @@ const NotifyRoute kNotifyRoutes[] = {
     {kClick, N, "restorebtn", &OnRestore},
     // Background: the skin frame under the caption button.
     {kClick, N, "skinbtn", &OnSkinButton},
+    {kClick, N, "setbtn", &OnSettingsButton},
     {kClick, P, "windowdeviceset_", &OnDeviceSettings},
     {kClick, N, "default_btn", &OnFactoryDefaults},
     {kClick, N, "device_add_btn", &OnProfileCommand<&ProfileCommands::Add>},
@@ -353,8 +357,12 @@ void OnShowItem(W& w, WPARAM wParam, LPARAM lParam) {
     w.Devices().OnShowItemMessage(static_cast<int>(wParam), lParam != 0);
 }
 void OnUpdateBadge(W& w, WPARAM, LPARAM) {
-    if (auto* set = w.GetPaintManager()->FindControlAs<CButtonUI>(QStringLiteral("setbtn")))
-        set->SetForeImage(QString());
+    // The badge is a control of its own: the button's foreground is its icon.
+    if (CControlUI* badge = w.GetPaintManager()->FindControl(QStringLiteral("setbtn_badge")))
+        badge->SetVisible(false);
+}
+void OnOpenSettings(W& w, WPARAM, LPARAM) {
+    w.OpenSettingsWindow(true);
 }
 void OnDisplayChange(W& w, WPARAM, LPARAM) {
     w.OnDisplayChanged();
@@ -439,6 +447,7 @@ const MessageRoute kMessageRoutes[] = {
     {tivrel::kMsgLanguageChange, nullptr, true, false, &OnLanguage},
     {tivrel::kMsgDeviceArrival, nullptr, true, false, &OnArrival},
     {tivrel::kMsgDeviceRemoval, nullptr, true, false, &OnRemoval},
+    {tivrel::kMsgOpenSettings, nullptr, true, false, &OnOpenSettings},
     {tivrel::kMsgClearUpdateBadge, nullptr, true, false, &OnUpdateBadge},
     {3330, nullptr, true, false, &OnMessageNoAction},
     {tivrel::kMsgShowDeviceItem, nullptr, true, false, &OnShowItem},
