@@ -4,6 +4,8 @@
 #include "device/SyncReply.h"
 #include "dialogs/CAboutWnd.h"
 #include "dialogs/CMsgWnd.h"
+#include "pages/CKeySetControlUI.h"
+#include "pages/CMacroControlUI.h"
 #include "platform/Autostart.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageBusClient.h"
@@ -14,6 +16,7 @@
 #include "profile/DataFolders.h"
 #include "ui/CDeviceProfileUI.h"
 #include "ui/CopyDataBlocks.h"
+#include "ui/GameProfiles.h"
 #include "ui/MainWndRoutes.h"
 #include "ui/ProfileCommands.h"
 #include "uikit/CContainerUI.h"
@@ -200,11 +203,31 @@ void CMainWnd::StartUp() {
         [this](const QString& tooltip) { m_tray.SetTooltipText(tooltip); },
         m_tray.GetTooltipText());
     m_alerts->Start();
+    StartGameProfiles();
     // They look when the devices change (a status read, a link, an arrival), not on a clock.
     m_deviceApi->SetPublishListener([this] {
         if (m_alerts)
             m_alerts->Poll();
+        if (m_gameProfiles)
+            m_gameProfiles->PagesChanged();
     });
+}
+
+void CMainWnd::StartGameProfiles() {
+    GameProfiles::Host host;
+    host.pages = [this] { return m_devices ? m_devices->AllPages() : QList<DevicePage*>(); };
+    host.editing = [this](DevicePage* page) {
+        const CKeySetControlUI* keys = page->KeyPanel();
+        const CMacroControlUI* macros = page->MacroPanel();
+        return (keys && keys->CommandsEnabled()) || (macros && macros->IsRecording()) ||
+               m_macros.IsRecording() || uikit::InNestedEventLoop() || m_aboutWnd != nullptr;
+    };
+    host.switched = [this](DevicePage*) {
+        if (m_deviceApi)
+            m_deviceApi->Touch();
+    };
+    host.window = GetHWND();
+    m_gameProfiles = std::make_unique<GameProfiles>(std::move(host));
 }
 
 void CMainWnd::OnPageBuilt(DevicePage* page) {
@@ -320,6 +343,8 @@ void CMainWnd::Notify(TNotifyUI& msg) {
             RouteToSelectedPage(msg, name);
         if (m_deviceApi && msg.sType != DUI_MSGTYPE_TIMER)
             m_deviceApi->Touch();
+        if (m_gameProfiles && msg.sType != DUI_MSGTYPE_TIMER)
+            m_gameProfiles->UserActed();
     }
     if (msg.sType == QLatin1String("click_wpremove") || msg.sType == QLatin1String("click_wpedit"))
         return;
@@ -541,6 +566,8 @@ void CMainWnd::OpenTrayMenu() {
         autostart->setChecked(tivrel::autostart::IsOn());
     if (QAction* notifications = m_trayMenu->FindItem(QStringLiteral("notify_menu")))
         notifications->setChecked(DesktopAlerts::Enabled());
+    if (QAction* games = m_trayMenu->FindItem(QStringLiteral("gameprofile_menu")))
+        games->setChecked(GameProfiles::Enabled());
 }
 
 void CMainWnd::OnMenuCommand(const QString& item) {
@@ -556,6 +583,8 @@ void CMainWnd::OnMenuCommand(const QString& item) {
             qWarning("Tivrel cannot change the session's autostart: %s", qPrintable(error));
     } else if (item == QLatin1String("notify_menu")) {
         DesktopAlerts::SetEnabled(!DesktopAlerts::Enabled());
+    } else if (item == QLatin1String("gameprofile_menu") && m_gameProfiles) {
+        m_gameProfiles->SetEnabled(!GameProfiles::Enabled());
     }
 }
 
@@ -703,6 +732,8 @@ void CMainWnd::StopWorkers() {
         TIVREL_DEBUG(QStringLiteral("所有对象处于激发状态\n"));
     }
     m_scanner.reset();
+    // Nothing switches profiles on pages that are going.
+    m_gameProfiles.reset();
     // The pages end their readers, preview and poll threads as they go.
     if (m_devices)
         m_devices->RemoveFamilyPages();
