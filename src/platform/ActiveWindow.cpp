@@ -236,8 +236,8 @@ public:
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (m_loaded) {
             QDBusMessage unload = QDBusMessage::createMethodCall(
-                kKWinService, QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
-                QStringLiteral("unloadScript"));
+                kKWinService, QStringLiteral("/Scripting"),
+                QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("unloadScript"));
             unload << kScriptName;
             bus.call(unload, QDBus::Block, 1000);
         }
@@ -264,9 +264,9 @@ public:
         // A script of an earlier run that did not end cleanly goes first.
         call(QStringLiteral("/Scripting"), scripting, QStringLiteral("unloadScript"),
              {kScriptName});
-        const QDBusMessage loaded = call(QStringLiteral("/Scripting"), scripting,
-                                         QStringLiteral("loadScript"),
-                                         {m_script.fileName(), kScriptName});
+        const QDBusMessage loaded =
+            call(QStringLiteral("/Scripting"), scripting, QStringLiteral("loadScript"),
+                 {m_script.fileName(), kScriptName});
         if (loaded.type() != QDBusMessage::ReplyMessage || loaded.arguments().isEmpty())
             return false;
         m_loaded = true;

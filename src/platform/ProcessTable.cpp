@@ -31,7 +31,8 @@ qint64 PidOfName(const char* name) {
 
 std::uint64_t ProcessStartTicks(const QString& procRoot, qint64 pid) {
     const QByteArray path =
-        (procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat")).toLocal8Bit();
+        (procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"))
+            .toLocal8Bit();
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;

@@ -88,7 +88,9 @@ bool GameRuleSet::HasProcessRules() const {
                        [](const GameRule& r) { return r.IsProcessRule(); });
 }
 
-bool GameRuleSet::HasFocusRules() const { return !rules.isEmpty(); }
+bool GameRuleSet::HasFocusRules() const {
+    return !rules.isEmpty();
+}
 
 GameRuleSet ReadGameRules(const QString& familyFolder, bool* damaged) {
     if (damaged)

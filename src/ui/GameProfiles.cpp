@@ -277,8 +277,8 @@ void GameProfiles::Switch(DevicePage* page, FamilyState& state, std::optional<in
         target = rule.profile;
         why = rule.program;
     } else {
-        target = state.rules.defaultProfile.isEmpty() ? state.handProfile
-                                                      : state.rules.defaultProfile;
+        target =
+            state.rules.defaultProfile.isEmpty() ? state.handProfile : state.rules.defaultProfile;
     }
     state.applied = wanted;
     if (!panel || target.isEmpty() || target == shown)
@@ -296,10 +296,9 @@ void GameProfiles::Switch(DevicePage* page, FamilyState& state, std::optional<in
     if (m_host.switched)
         m_host.switched(page);
     if (DesktopAlerts::Enabled()) {
-        const QString body =
-            why.isEmpty()
-                ? Text("game_profile_back").arg(target, FamilyName(*page))
-                : Text("game_profile_applied").arg(target, FamilyName(*page), why);
+        const QString body = why.isEmpty()
+                                 ? Text("game_profile_back").arg(target, FamilyName(*page))
+                                 : Text("game_profile_applied").arg(target, FamilyName(*page), why);
         m_notifications.Show(FamilyName(*page) + QStringLiteral("-game-profile"),
                              Text("game_profile_summary"), body);
     }
