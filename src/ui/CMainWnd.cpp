@@ -226,6 +226,22 @@ void CMainWnd::StartGameProfiles() {
         if (m_deviceApi)
             m_deviceApi->Touch();
     };
+    host.listChanged = [this] {
+        if (!m_deviceApi || !m_gameProfiles)
+            return;
+        std::vector<tivrel::BusGameRule> rows;
+        for (const GameProfiles::Listing& family : m_gameProfiles->List()) {
+            for (int i = 0; i < family.rules.rules.size(); ++i) {
+                const GameRule& rule = family.rules.rules[i];
+                rows.push_back({family.family, rule.program,
+                                rule.match == GameRule::Match::WindowClass
+                                    ? QStringLiteral("windowClass")
+                                    : QStringLiteral("executable"),
+                                rule.profile, rule.focusOnly, family.active == i});
+            }
+        }
+        m_deviceApi->Service().publishGameRules(std::move(rows));
+    };
     host.window = GetHWND();
     m_gameProfiles = std::make_unique<GameProfiles>(std::move(host));
 }

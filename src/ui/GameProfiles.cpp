@@ -64,6 +64,7 @@ void GameProfiles::SetEnabled(bool enabled) {
         OnProcessPass();
         OnFocusChanged();
     }
+    Evaluate();
 }
 
 void GameProfiles::PagesChanged() {
@@ -204,6 +205,12 @@ QList<RunningProgram> GameProfiles::Running() const {
 }
 
 void GameProfiles::Evaluate() {
+    EvaluatePages();
+    if (m_host.listChanged)
+        m_host.listChanged();
+}
+
+void GameProfiles::EvaluatePages() {
     if (!m_enabled || !m_host.pages)
         return;
     bool stabilityWaits = false;
@@ -312,7 +319,8 @@ QList<GameProfiles::Listing> GameProfiles::List() const {
         const auto it = m_families.find(page->DeviceFolderName());
         if (it == m_families.end())
             continue;
-        list.append({FamilyName(*page), it->second.rules, it->second.applied});
+        list.append(
+            {FamilyName(*page), it->second.rules, m_enabled ? it->second.applied : std::nullopt});
     }
     return list;
 }

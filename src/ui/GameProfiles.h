@@ -51,6 +51,8 @@ public:
         // After a switch (the device API publishes again).
         std::function<void(DevicePage*)> switched;
         QWidget* window = nullptr;
+        // After every look: what List() gives may have changed.
+        std::function<void()> listChanged;
         // Empty: the session's own (tests give an X display of their own).
         std::function<std::unique_ptr<tivrel::ActiveWindowWatch>()> makeWatch;
     };
@@ -92,6 +94,7 @@ private:
     void OnFocusChanged();
     void OnProcessPass();
     void Evaluate();
+    void EvaluatePages();
     // One page: what its switch still waits for.
     enum class Wait { None, Stability, Edit };
     Wait EvaluatePage(DevicePage* page, FamilyState& state, std::optional<int> wanted);

@@ -180,14 +180,18 @@ protected:
             << m_log.constData();
     }
 
-    QString Active() {
+    QString Ctl(const QStringList& args) {
         QProcess ctl;
         ctl.setProcessEnvironment(m_env);
-        ctl.start(kCtl,
-                  {QStringLiteral("--json"), QStringLiteral("profile"), QStringLiteral("mouse")});
+        ctl.start(kCtl, args);
         if (!ctl.waitForFinished(10000) || ctl.exitCode() != 0)
             return {};
-        return QJsonDocument::fromJson(ctl.readAllStandardOutput())
+        return QString::fromUtf8(ctl.readAllStandardOutput());
+    }
+    QString Active() {
+        return QJsonDocument::fromJson(Ctl({QStringLiteral("--json"), QStringLiteral("profile"),
+                                            QStringLiteral("mouse")})
+                                           .toUtf8())
             .object()
             .value(QStringLiteral("active"))
             .toString();
@@ -237,6 +241,8 @@ TEST_F(AppGameProfiles, TheFocusedGameWindowSwitchesAndAnotherSwitchesBackAfterA
 
     m_desktop->Activate(game);
     EXPECT_TRUE(Shows("Profile2", kDpi2, 3000)) << m_log.constData();
+    EXPECT_EQ(Ctl({QStringLiteral("rules")}),
+              QStringLiteral("* mouse\ttivrel-test-game\twindowClass, focused\tProfile2\n"));
 
     // A brief look elsewhere changes nothing.
     m_desktop->Activate(editor);
