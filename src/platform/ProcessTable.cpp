@@ -29,6 +29,27 @@ qint64 PidOfName(const char* name) {
 
 } // namespace
 
+QStringList RunningExecutables(const QString& procRoot) {
+    QSet<QString> names;
+    if (DIR* dir = ::opendir(procRoot.toLocal8Bit().constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const qint64 pid = PidOfName(entry->d_name);
+            // Only what has an executable to read: the user's own programs.
+            const QByteArray link =
+                (procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/exe"))
+                    .toLocal8Bit();
+            std::array<char, 8> probe{};
+            if (pid > 0 && ::readlink(link.constData(), probe.data(), probe.size()) > 0)
+                names.insert(ExecutableOfProcess(pid, procRoot));
+        }
+        ::closedir(dir);
+    }
+    QStringList list(names.begin(), names.end());
+    list.removeAll(QString());
+    list.sort(Qt::CaseInsensitive);
+    return list;
+}
+
 std::uint64_t ProcessStartTicks(const QString& procRoot, qint64 pid) {
     const QByteArray path =
         (procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"))

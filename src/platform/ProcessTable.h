@@ -7,6 +7,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <unordered_map>
@@ -47,6 +48,10 @@ private:
     std::unordered_map<qint64, Known> m_known;
     std::uint64_t m_pass = 0;
 };
+
+// The executable names of the processes in procRoot, each once, sorted; kernel threads
+// (no executable) left out.
+QStringList RunningExecutables(const QString& procRoot = QStringLiteral("/proc"));
 
 // Field 22 of "/proc/PID/stat" (the start time); 0 when unreadable.
 std::uint64_t ProcessStartTicks(const QString& procRoot, qint64 pid);

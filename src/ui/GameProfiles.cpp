@@ -1,5 +1,6 @@
 #include "ui/GameProfiles.h"
 
+#include "dialogs/GameRulesDialog.h"
 #include "pages/DeviceFamily.h"
 #include "pages/DevicePage.h"
 #include "platform/DebugLog.h"
@@ -109,6 +110,24 @@ void GameProfiles::ReloadRules(const QString& familyFolder) {
     UpdateSources();
     OnProcessPass();
     Evaluate();
+}
+
+void GameProfiles::EditRules(DevicePage* page) {
+    const CDeviceProfileUI* panel = ProfileCommands::FindPanel(page);
+    if (!panel || page->DeviceFolderName().isEmpty())
+        return;
+    GameRulesDialog::Options options;
+    options.rules = ReadGameRules(page->DeviceFolder());
+    options.profiles = panel->ProfileNames();
+    options.running = [] { return tivrel::RunningExecutables(); };
+    options.focusKnown =
+        tivrel::FocusSourceFor(DesktopSession::FromEnvironment()) != tivrel::FocusSource::None;
+    GameRulesDialog dialog(std::move(options), m_host.window);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // A refused save is told by the writer's listener; the rules in use stay then.
+    if (WriteGameRules(page->DeviceFolder(), dialog.Rules()))
+        ReloadRules(page->DeviceFolderName());
 }
 
 void GameProfiles::UserActed() {

@@ -70,6 +70,8 @@ public:
     void UserActed();
     // The family's rules changed on disk (the rules dialog saved them).
     void ReloadRules(const QString& familyFolder);
+    // The rules dialog for the page's family; saved and applied when accepted.
+    void EditRules(DevicePage* page);
 
     // What tivrel-ctl lists: each family's rules and the rule in effect.
     struct Listing {
