@@ -70,6 +70,7 @@ struct FocusedWindow {
 struct RunningProgram {
     QString executable;
     std::uint64_t started = 0; // start time, in the kernel's ticks since boot
+    bool operator==(const RunningProgram&) const = default;
 };
 
 // The rule that applies now: a focus match first (the first such rule in the list),

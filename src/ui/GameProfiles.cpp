@@ -207,11 +207,14 @@ void GameProfiles::OnFocusChanged() {
 void GameProfiles::OnProcessPass() {
     if (!m_processTimer.isActive())
         return;
-    if (!m_processes.Refresh())
-        return;
-    m_running.clear();
+    const bool changed = m_processes.Refresh();
+    QList<RunningProgram> running;
     for (const tivrel::RunningProcess& p : m_processes.Chosen())
-        m_running.append({p.executable, p.started});
+        running.append({p.executable, p.started});
+    // The names may have changed with the rules: what ran under an old one is gone.
+    if (!changed && running == m_running)
+        return;
+    m_running = std::move(running);
     Evaluate();
 }
 
