@@ -88,6 +88,7 @@ public:
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
                          [this] { OnEvents(); });
         m_current = Read();
+        Drain(&xcb_poll_for_queued_event); // told before the first look
     }
     ~X11ActiveWindow() override {
         m_notifier.reset();
@@ -144,27 +145,36 @@ private:
         return info;
     }
 
-    void OnEvents() {
+    // Takes the events a poll gives; true when one was a focus change.
+    bool Drain(xcb_generic_event_t* (*poll)(xcb_connection_t*)) {
         bool focusMoved = false;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        while (xcb_generic_event_t* event = poll(m_connection)) {
             if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
                 const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
                 focusMoved = focusMoved || notify->atom == m_activeAtom;
             }
             std::free(event);
         }
+        return focusMoved;
+    }
+
+    void OnEvents() {
+        bool focusMoved = Drain(&xcb_poll_for_event);
         if (xcb_connection_has_error(m_connection)) {
             // The server went away: nothing more will come.
             m_notifier->setEnabled(false);
             return;
         }
-        if (!focusMoved)
-            return;
-        std::optional<ActiveWindowInfo> now = Read();
-        if (now == m_current)
-            return;
-        m_current = std::move(now);
-        Changed();
+        while (focusMoved) {
+            std::optional<ActiveWindowInfo> now = Read();
+            // Events that came in with the replies wait in xcb's queue: the socket
+            // will not tell of them again.
+            focusMoved = Drain(&xcb_poll_for_queued_event);
+            if (now == m_current)
+                continue;
+            m_current = std::move(now);
+            Changed();
+        }
     }
 
     xcb_connection_t* m_connection;
