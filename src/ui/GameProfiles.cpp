@@ -150,8 +150,13 @@ void GameProfiles::UpdateSources() {
     const bool watchFocus = m_enabled && AnyRules();
     if (watchFocus && !m_watch) {
         m_watch = m_host.makeWatch ? m_host.makeWatch() : tivrel::WatchActiveWindow();
+        // Handled once the watch's own call returned: a switch may open a message box
+        // whose loop lets the user turn switching off, which ends the watch.
         if (m_watch)
-            m_watch->SetListener([this] { OnFocusChanged(); });
+            m_watch->SetListener([this] {
+                QMetaObject::invokeMethod(
+                    &m_context, [this] { OnFocusChanged(); }, Qt::QueuedConnection);
+            });
         m_focused.reset();
         OnFocusChanged();
     } else if (!watchFocus && m_watch) {
