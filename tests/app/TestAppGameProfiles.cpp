@@ -280,16 +280,19 @@ TEST_F(AppGameProfiles, ProgramsSwitchAsTheyStartAndEndTheLaterStartWinning) {
 TEST_F(AppGameProfiles, APendingKeyPanelHoldsTheSwitchUntilItIsDone) {
     WriteRules(R"({"rules": [{"program": "tivrel-test-sleeper", "profile": "Profile2"}]})");
     const QString go = m_bin.filePath(QStringLiteral("go"));
+    // A media key chosen for the side button: applied to the mouse, not yet saved.
     StartWithMouse(QStringLiteral("select key_Op_tab\n"
                                   "waitfor key_0\n"
+                                  "select mouse_device_seting_option_1\n"
                                   "click key_3\n"
                                   "waitfor keyset_function_combo\n"
-                                  "click key_butt_keysave\n"
+                                  "pick keyset_function_combo 7\n"
+                                  "pick keyset_media_combo 1\n"
                                   "waitfile %1\n"
                                   "click key_butt_keycancel\n")
                        .arg(go));
     ASSERT_TRUE(
-        Eventually([this] { return m_log.contains(": click key_butt_keysave: ok"); }, 15000))
+        Eventually([this] { return m_log.contains(": pick keyset_media_combo 1: ok"); }, 15000))
         << m_log.constData();
 
     StartGame(QStringLiteral("tivrel-test-sleeper"));
