@@ -10,6 +10,8 @@
 #include "support/ProgramEnvironment.h"
 #include "support/Xvfb.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,6 +24,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -39,6 +42,23 @@ const QString kMouseFolder = QStringLiteral("data/Dorezed A-20D Ivida/mouse");
 constexpr int kDpi1 = 0; // the factory's
 constexpr int kDpi2 = 3000;
 constexpr int kDpi3 = 4200;
+
+// The session's notification server: keeps the bodies it was asked to show.
+class NotifyRecorder : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList bodies;
+
+public slots:
+    uint Notify(const QString& /*app*/, uint /*replaces*/, const QString& /*icon*/,
+                const QString& /*summary*/, const QString& body, const QStringList& /*actions*/,
+                const QVariantMap& /*hints*/, int /*timeout*/) {
+        bodies.append(body);
+        return static_cast<uint>(bodies.size());
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+};
 
 // Windows on the test's X server and the root property a window manager would set.
 class XDesktop {
@@ -113,6 +133,11 @@ protected:
         ASSERT_TRUE(m_runtime.isValid() && m_home.isValid() && m_root.isValid() && m_bin.isValid());
         m_desktop = std::make_unique<XDesktop>(m_x.Display());
         ASSERT_TRUE(m_desktop->Ok());
+        QDBusConnection server =
+            QDBusConnection::connectToBus(m_bus.Address(), QStringLiteral("notify-recorder"));
+        ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                          &m_recorder, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(WriteMouseProfiles(m_home.filePath(kMouseFolder),
                                        {{QStringLiteral("Profile1"), kDpi1},
                                         {QStringLiteral("Profile2"), kDpi2},
@@ -131,6 +156,7 @@ protected:
         for (auto& game : m_games)
             KillIfRunning({game.get()});
         KillIfRunning({&m_program, &m_devsim});
+        QDBusConnection::disconnectFromBus(QStringLiteral("notify-recorder"));
     }
 
     void WriteRules(const QByteArray& json) {
@@ -161,7 +187,10 @@ protected:
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < ms) {
-            m_program.waitForReadyRead(std::max<int>(1, ms - static_cast<int>(timer.elapsed())));
+            // The recorder's calls are served meanwhile.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            m_program.waitForReadyRead(
+                std::clamp<int>(ms - static_cast<int>(timer.elapsed()), 1, 20));
             m_log += m_program.readAll();
         }
     }
@@ -220,6 +249,7 @@ protected:
 
     Xvfb m_x;
     PrivateBus m_bus;
+    NotifyRecorder m_recorder;
     std::unique_ptr<XDesktop> m_desktop;
     QTemporaryDir m_runtime, m_home, m_root, m_bin;
     QProcess m_devsim;
@@ -255,6 +285,13 @@ TEST_F(AppGameProfiles, TheFocusedGameWindowSwitchesAndAnotherSwitchesBackAfterA
     Pause(500);
     EXPECT_EQ(Active(), QStringLiteral("Profile2")) << "switched back before the stability time";
     EXPECT_TRUE(Shows("Profile1", handDpi, 3000)) << m_log.constData();
+    // Each switch was told, the first with the program that caused it.
+    Pause(300);
+    ASSERT_EQ(m_recorder.bodies.size(), 2)
+        << m_recorder.bodies.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(m_recorder.bodies[0].contains(QLatin1String("Profile2")));
+    EXPECT_TRUE(m_recorder.bodies[0].contains(QLatin1String("tivrel-test-game")));
+    EXPECT_TRUE(m_recorder.bodies[1].contains(QLatin1String("Profile1")));
 }
 
 TEST_F(AppGameProfiles, ProgramsSwitchAsTheyStartAndEndTheLaterStartWinning) {
@@ -347,3 +384,5 @@ TEST_F(AppGameProfiles, TurnedOffInTheTrayNothingSwitchesOnAgainTheMatchApplies)
 }
 
 } // namespace
+
+#include "TestAppGameProfiles.moc"
