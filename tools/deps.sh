@@ -6,7 +6,7 @@ PKGS="build-essential cmake ninja-build pkg-config clang-format ccache mold
 qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
 libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev
 dbus dbus-daemon fonts-noto-cjk xauth
-libglib2.0-dev gsettings-desktop-schemas libx11-dev
+libglib2.0-dev gsettings-desktop-schemas libx11-dev libxcb1-dev
 xvfb jq
 librsvg2-bin desktop-file-utils appstream lintian file fakeroot python3
 at-spi2-core python3-pyatspi

@@ -51,6 +51,9 @@ const char kUsage[] =
     "                              device, shown in the window)\n"
     "  profile [DEVICE] [NAME]     the profiles, or switch to profile NAME\n"
     "  watch                       print device and property changes as they happen\n"
+    "  rules                       the rules of profiles that follow the game: family,\n"
+    "                              program, how it is matched, profile; '*' marks the\n"
+    "                              rule in effect\n"
     "\n"
     "DEVICE is an id from `list` (mouse-cable) or a family (mouse); it may be left out\n"
     "while exactly one device is connected.\n"
@@ -272,6 +275,40 @@ std::optional<Failure> List(const Client& client) {
                 .arg(d.id, d.family, d.name,
                      d.connected ? QStringLiteral("connected") : QStringLiteral("out of reach")));
     }
+    if (client.Json())
+        client.Print(json, {});
+    else if (!lines.isEmpty())
+        PrintLine(lines.join(QLatin1Char('\n')));
+    return std::nullopt;
+}
+
+std::optional<Failure> Rules(const Client& client) {
+    QList<QVariant> out;
+    if (auto failed = client.Call(kRoot, tivrel::kDevicesInterface, QStringLiteral("ListGameRules"),
+                                  {}, &out))
+        return failed;
+    QJsonArray json;
+    QStringList lines;
+    const QDBusArgument list = out.value(0).value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString family, program, match, profile;
+        bool focusOnly = false;
+        bool active = false;
+        list.beginStructure();
+        list >> family >> program >> match >> profile >> focusOnly >> active;
+        list.endStructure();
+        json.append(QJsonObject{{QStringLiteral("family"), family},
+                                {QStringLiteral("program"), program},
+                                {QStringLiteral("match"), match},
+                                {QStringLiteral("profile"), profile},
+                                {QStringLiteral("focusOnly"), focusOnly},
+                                {QStringLiteral("active"), active}});
+        lines.append(QStringLiteral("%1 %2\t%3\t%4%5\t%6")
+                         .arg(active ? QStringLiteral("*") : QStringLiteral(" "), family, program,
+                              match, focusOnly ? QStringLiteral(", focused") : QString(), profile));
+    }
+    list.endArray();
     if (client.Json())
         client.Print(json, {});
     else if (!lines.isEmpty())
@@ -568,8 +605,8 @@ int main(int argc, char** argv) {
         int least;
         int most;
     };
-    constexpr Shape kShapes[] = {{"list", 0, 0}, {"info", 0, 1},    {"get", 1, 2},
-                                 {"set", 2, 3},  {"profile", 0, 2}, {"watch", 0, 0}};
+    constexpr Shape kShapes[] = {{"list", 0, 0},    {"info", 0, 1},  {"get", 1, 2},  {"set", 2, 3},
+                                 {"profile", 0, 2}, {"watch", 0, 0}, {"rules", 0, 0}};
     const Shape* shape = nullptr;
     for (const Shape& s : kShapes) {
         if (command == QLatin1String(s.name))
@@ -594,6 +631,8 @@ int main(int argc, char** argv) {
     std::optional<Failure> failed;
     if (command == QLatin1String("list")) {
         failed = List(client);
+    } else if (command == QLatin1String("rules")) {
+        failed = Rules(client);
     } else if (command == QLatin1String("info")) {
         failed = Info(client, device);
     } else if (command == QLatin1String("get")) {

@@ -21,7 +21,7 @@ _tivrel_ctl() {
         return
     fi
     if ((${#args[@]} == 0)); then
-        COMPREPLY=($(compgen -W 'list info get set profile watch' -- "$cur"))
+        COMPREPLY=($(compgen -W 'list info get set profile watch rules' -- "$cur"))
         return
     fi
 

@@ -47,6 +47,16 @@ struct BusDevice {
     bool operator==(const BusDevice&) const = default;
 };
 
+// One rule of the profiles that follow the game, and whether it is the one in effect.
+struct BusGameRule {
+    QString family;
+    QString program;
+    QString match; // "executable" or "windowClass"
+    QString profile;
+    bool focusOnly = false;
+    bool active = false;
+};
+
 struct BusSetting {
     QString key;
     QString type; // the D-Bus signature of its value

@@ -103,6 +103,15 @@ struct DeviceRow {
     bool connected = false;
 };
 
+struct GameRuleRow {
+    QString family;
+    QString program;
+    QString match;
+    QString profile;
+    bool focusOnly = false;
+    bool active = false;
+};
+
 struct SettingRow {
     QString key;
     QString type;
@@ -113,6 +122,7 @@ struct SettingRow {
 
 Q_DECLARE_METATYPE(DeviceRow)
 Q_DECLARE_METATYPE(SettingRow)
+Q_DECLARE_METATYPE(GameRuleRow)
 
 namespace {
 
@@ -125,6 +135,18 @@ QDBusArgument& operator<<(QDBusArgument& out, const DeviceRow& row) {
 const QDBusArgument& operator>>(const QDBusArgument& in, DeviceRow& row) {
     in.beginStructure();
     in >> row.id >> row.family >> row.name >> row.connected;
+    in.endStructure();
+    return in;
+}
+QDBusArgument& operator<<(QDBusArgument& out, const GameRuleRow& row) {
+    out.beginStructure();
+    out << row.family << row.program << row.match << row.profile << row.focusOnly << row.active;
+    out.endStructure();
+    return out;
+}
+const QDBusArgument& operator>>(const QDBusArgument& in, GameRuleRow& row) {
+    in.beginStructure();
+    in >> row.family >> row.program >> row.match >> row.profile >> row.focusOnly >> row.active;
     in.endStructure();
     return in;
 }
@@ -169,6 +191,8 @@ DeviceBusService::DeviceBusService(DeviceBusBackend& backend, QString root,
     qDBusRegisterMetaType<QList<DeviceRow>>();
     qDBusRegisterMetaType<SettingRow>();
     qDBusRegisterMetaType<QList<SettingRow>>();
+    qDBusRegisterMetaType<GameRuleRow>();
+    qDBusRegisterMetaType<QList<GameRuleRow>>();
 }
 
 QHash<QString, QString> DeviceBusService::MethodSignatures(const QString& interface) {
@@ -211,6 +235,11 @@ void DeviceBusService::publish(const std::vector<BusDevice>& devices) {
 std::vector<BusDevice> DeviceBusService::devices() const {
     const std::lock_guard lock(m_mutex);
     return m_devices;
+}
+
+void DeviceBusService::publishGameRules(std::vector<BusGameRule> rules) {
+    const std::lock_guard lock(m_mutex);
+    m_gameRules = std::move(rules);
 }
 
 void DeviceBusService::emitDeviceSignal(const QString& member, const QString& id) {
@@ -299,6 +328,17 @@ bool DeviceBusService::handleRoot(const QDBusMessage& message) {
         return false;
     if (!checkSignature(message, kDevicesInterface))
         return true;
+    if (message.member() == QLatin1String("ListGameRules")) {
+        QList<GameRuleRow> rules;
+        {
+            const std::lock_guard lock(m_mutex);
+            for (const BusGameRule& r : m_gameRules)
+                rules.append({r.family, r.program, r.match, r.profile, r.focusOnly, r.active});
+        }
+        if (message.isReplyRequired())
+            m_connection.send(message.createReply(QVariant::fromValue(rules)));
+        return true;
+    }
     QList<DeviceRow> rows;
     for (const BusDevice& d : devices())
         rows.append({d.id, d.family, d.name, d.connected});

@@ -31,6 +31,8 @@ public:
     // last list (DeviceAdded, DeviceRemoved, PropertiesChanged).
     void publish(const std::vector<BusDevice>& devices);
     std::vector<BusDevice> devices() const;
+    // The game profile rules as they are now (answered from this copy).
+    void publishGameRules(std::vector<BusGameRule> rules);
 
     QString interfaceName() const override { return kDevicesInterface; }
     QString introspect(const QString& path) const override;
@@ -60,6 +62,7 @@ private:
     QDBusConnection m_connection;
     mutable std::mutex m_mutex;
     std::vector<BusDevice> m_devices;
+    std::vector<BusGameRule> m_gameRules;
 };
 
 } // namespace tivrel

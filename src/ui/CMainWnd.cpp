@@ -5,6 +5,8 @@
 #include "dialogs/CAboutWnd.h"
 #include "dialogs/CMsgWnd.h"
 #include "online/CSetWnd.h"
+#include "pages/CKeySetControlUI.h"
+#include "pages/CMacroControlUI.h"
 #include "platform/Autostart.h"
 #include "platform/DebugLog.h"
 #include "platform/MessageBusClient.h"
@@ -15,6 +17,7 @@
 #include "profile/DataFolders.h"
 #include "ui/CDeviceProfileUI.h"
 #include "ui/CopyDataBlocks.h"
+#include "ui/GameProfiles.h"
 #include "ui/MainWndRoutes.h"
 #include "ui/ProfileCommands.h"
 #include "uikit/CContainerUI.h"
@@ -206,11 +209,47 @@ void CMainWnd::StartUp() {
         [this](const QString& tooltip) { m_tray.SetTooltipText(tooltip); },
         m_tray.GetTooltipText());
     m_alerts->Start();
+    StartGameProfiles();
     // They look when the devices change (a status read, a link, an arrival), not on a clock.
     m_deviceApi->SetPublishListener([this] {
         if (m_alerts)
             m_alerts->Poll();
+        if (m_gameProfiles)
+            m_gameProfiles->PagesChanged();
     });
+}
+
+void CMainWnd::StartGameProfiles() {
+    GameProfiles::Host host;
+    host.pages = [this] { return m_devices ? m_devices->AllPages() : QList<DevicePage*>(); };
+    host.editing = [this](DevicePage* page) {
+        const CKeySetControlUI* keys = page->KeyPanel();
+        const CMacroControlUI* macros = page->MacroPanel();
+        return (keys && keys->CommandsEnabled()) || (macros && macros->IsRecording()) ||
+               m_macros.IsRecording() || uikit::InNestedEventLoop() || m_aboutWnd != nullptr;
+    };
+    host.switched = [this](DevicePage*) {
+        if (m_deviceApi)
+            m_deviceApi->Touch();
+    };
+    host.listChanged = [this] {
+        if (!m_deviceApi || !m_gameProfiles)
+            return;
+        std::vector<tivrel::BusGameRule> rows;
+        for (const GameProfiles::Listing& family : m_gameProfiles->List()) {
+            for (int i = 0; i < family.rules.rules.size(); ++i) {
+                const GameRule& rule = family.rules.rules[i];
+                rows.push_back({family.family, rule.program,
+                                rule.match == GameRule::Match::WindowClass
+                                    ? QStringLiteral("windowClass")
+                                    : QStringLiteral("executable"),
+                                rule.profile, rule.focusOnly, family.active == i});
+            }
+        }
+        m_deviceApi->Service().publishGameRules(std::move(rows));
+    };
+    host.window = GetHWND();
+    m_gameProfiles = std::make_unique<GameProfiles>(std::move(host));
 }
 
 void CMainWnd::OnPageBuilt(DevicePage* page) {
@@ -326,6 +365,8 @@ void CMainWnd::Notify(TNotifyUI& msg) {
             RouteToSelectedPage(msg, name);
         if (m_deviceApi && msg.sType != DUI_MSGTYPE_TIMER)
             m_deviceApi->Touch();
+        if (m_gameProfiles && msg.sType != DUI_MSGTYPE_TIMER)
+            m_gameProfiles->UserActed();
     }
     if (msg.sType == QLatin1String("click_wpremove") || msg.sType == QLatin1String("click_wpedit"))
         return;
@@ -552,6 +593,8 @@ void CMainWnd::OpenTrayMenu() {
         autostart->setChecked(tivrel::autostart::IsOn());
     if (QAction* notifications = m_trayMenu->FindItem(QStringLiteral("notify_menu")))
         notifications->setChecked(DesktopAlerts::Enabled());
+    if (QAction* games = m_trayMenu->FindItem(QStringLiteral("gameprofile_menu")))
+        games->setChecked(GameProfiles::Enabled());
 }
 
 void CMainWnd::OnMenuCommand(const QString& item) {
@@ -569,6 +612,8 @@ void CMainWnd::OnMenuCommand(const QString& item) {
             qWarning("Tivrel cannot change the session's autostart: %s", qPrintable(error));
     } else if (item == QLatin1String("notify_menu")) {
         DesktopAlerts::SetEnabled(!DesktopAlerts::Enabled());
+    } else if (item == QLatin1String("gameprofile_menu") && m_gameProfiles) {
+        m_gameProfiles->SetEnabled(!GameProfiles::Enabled());
     }
 }
 
@@ -782,6 +827,8 @@ void CMainWnd::StopWorkers() {
         TIVREL_DEBUG(QStringLiteral("所有对象处于激发状态\n"));
     }
     m_scanner.reset();
+    // Nothing switches profiles on pages that are going.
+    m_gameProfiles.reset();
     // The pages end their readers, preview and poll threads as they go.
     if (m_devices)
         m_devices->RemoveFamilyPages();

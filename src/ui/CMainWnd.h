@@ -33,6 +33,7 @@
 
 class CSetWnd;
 class CWindowWnd;
+class GameProfiles;
 class SleepWatcher;
 
 class CMainWnd : public WindowImplBase {
@@ -73,6 +74,8 @@ public:
     // The device API on the bus (from the window's start).
     DeviceApi* DeviceBusApi() { return m_deviceApi.get(); }
     CTrayIcon& TrayIcon() { return m_tray; }
+    // Profiles that follow the game (from the window's start).
+    GameProfiles* GameProfileSwitch() { return m_gameProfiles.get(); }
 
     void StartUp();      // "windowinit"
     void RedoLayout();   // size and DPI from the screen
@@ -162,6 +165,7 @@ private:
     void RouteToSelectedPage(TNotifyUI& msg, const QString& name);
     void OnPageBuilt(DevicePage* page);
     void StartScanner();
+    void StartGameProfiles();
     void StopWorkers();
     LRESULT SendFromScanner(UINT message, WPARAM wParam, LPARAM lParam);
     void MarkPagesShown(bool shown);
@@ -185,6 +189,7 @@ private:
     std::unique_ptr<tivrel::DeviceScanner> m_scanner;
     std::unique_ptr<SleepWatcher> m_sleepWatcher;
     std::unique_ptr<DesktopAlerts> m_alerts;
+    std::unique_ptr<GameProfiles> m_gameProfiles;
     CWindowWnd* m_aboutWnd = nullptr;
     CSetWnd* m_setWnd = nullptr;
     bool m_lightControl = true;

@@ -7,6 +7,7 @@
 #include "platform/RegisteredMessages.h"
 #include "ui/CDeviceProfileUI.h"
 #include "ui/CMainWnd.h"
+#include "ui/GameProfiles.h"
 #include "ui/KeyCommands.h"
 #include "ui/LightingCommands.h"
 #include "ui/MacroCommands.h"
@@ -64,6 +65,10 @@ void OnSettingsButton(W& w, TNotifyUI&, int) {
 }
 
 // Profile commands on the selected page.
+void OnGameRules(W& w, TNotifyUI&, int) {
+    if (DevicePage* page = w.SelectedPage(); page && w.GameProfileSwitch())
+        w.GameProfileSwitch()->EditRules(page);
+}
 template <void (*Command)(DevicePage*, QWidget*)> void OnProfileCommand(W& w, TNotifyUI&, int) {
     if (DevicePage* page = w.SelectedPage())
         Command(page, w.GetHWND());
@@ -200,6 +205,7 @@ const NotifyRoute kNotifyRoutes[] = {
     {kClick, N, "device_import_btn", &OnProfileCommand<&ProfileCommands::Import>},
     {kClick, N, "device_copy_btn", &OnProfileCommand<&ProfileCommands::Copy>},
     {kClick, N, "device_reset_btn", &OnProfileCommand<&ProfileCommands::Reset>},
+    {kClick, N, "device_games_btn", &OnGameRules},
     {kClick, N, "device_profile_edit_save_btn", &OnProfileCommand<&ProfileCommands::Rename>},
     {kReturn, N, "device_profile_name_edit", &OnProfileCommand<&ProfileCommands::Rename>},
     {kClick, NC, "profile_fun_spread_btn", &OnProfileFold},

@@ -5,6 +5,7 @@
 // says how to start it.
 
 #include "support/MouseMemoryDump.h"
+#include "support/MouseProfiles.h"
 #include "support/ProgramEnvironment.h"
 
 #include <QDBusConnection>
@@ -235,45 +236,10 @@ TEST_F(AppDeviceApi, ADpiStageSetFromTheShellReachesFileAndMouse) {
 
 TEST_F(AppDeviceApi, AProfileSwitchFromTheShellWritesTheProfile) {
     // Two profiles before the start; the second holds stage 2 at 3000 DPI.
-    QFile factory(QStringLiteral(TIVREL_SOURCE_DIR "/DefaultData/mouse.Json"));
-    ASSERT_TRUE(factory.open(QIODevice::ReadOnly));
-    const QJsonObject base = QJsonDocument::fromJson(factory.readAll()).object();
-    ASSERT_TRUE(QDir().mkpath(m_home.filePath(kMouseFolder)));
-    QJsonArray list;
-    for (int n : {1, 2}) {
-        QJsonObject profile = base;
-        const QString id = QStringLiteral("2026_01_01_00_00_0%1_000").arg(n);
-        const QString name = QStringLiteral("Profile%1").arg(n);
-        profile[QStringLiteral("profileUUID")] = id;
-        profile[QStringLiteral("profilename")] = name;
-        if (n == 2) {
-            QJsonArray sections = profile[QStringLiteral("Device")].toArray();
-            QJsonObject section = sections[0].toObject();
-            QJsonObject dpi = section[QStringLiteral("DPIStages")].toObject();
-            QJsonArray stages = dpi[QStringLiteral("StageDPIs")].toArray();
-            QJsonObject stage = stages[1].toObject();
-            stage[QStringLiteral("StageDPIX")] = 3000;
-            stage[QStringLiteral("StageDPIY")] = 3000;
-            stages[1] = stage;
-            dpi[QStringLiteral("StageDPIs")] = stages;
-            section[QStringLiteral("DPIStages")] = dpi;
-            sections[0] = section;
-            profile[QStringLiteral("Device")] = sections;
-        }
-        QFile out(m_home.filePath(kMouseFolder + QLatin1Char('/') + id + QStringLiteral(".Json")));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QJsonDocument(profile).toJson());
-        list.append(QJsonObject{{QStringLiteral("profileUUID"), id},
-                                {QStringLiteral("profileislink"), 0},
-                                {QStringLiteral("profilelinkmame"), QString()},
-                                {QStringLiteral("profilename"), name}});
-    }
-    QFile index(m_home.filePath(kMouseFolder + QStringLiteral("/ProfileList.ini")));
-    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
-    index.write(QJsonDocument(QJsonObject{{QStringLiteral("profilelist"), list},
-                                          {QStringLiteral("profileselect"), 0}})
-                    .toJson());
-    index.close();
+    ASSERT_TRUE(
+        WriteMouseProfiles(m_home.filePath(kMouseFolder),
+                           {{QStringLiteral("Profile1"), 0}, {QStringLiteral("Profile2"), 3000}}));
+    const QFile index(m_home.filePath(kMouseFolder + QStringLiteral("/ProfileList.ini")));
 
     StartWithMouse();
     const CtlRun before = Ctl({QStringLiteral("profile"), QStringLiteral("mouse")});
