@@ -312,7 +312,13 @@ public:
         m_writeFailureListener = std::move(listener);
     }
 
+    // How a page tells the user something (the main window's message box): the text,
+    // or a language key when resourceText. Empty: nothing is shown.
+    using NoticeFunction = std::function<void(const QString& text, bool resourceText)>;
+    static void SetNoticeFunction(NoticeFunction function);
+
 protected:
+    void ShowNotice(const QString& text, bool resourceText) const;
     // The message map's dispatch; true when a handler took the notification.
     virtual bool DispatchNotify(TNotifyUI& msg);
     // The device went away or changed paths: nothing it reported holds until the
