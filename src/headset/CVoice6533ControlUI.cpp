@@ -25,7 +25,7 @@ constexpr int kComboItemHeight = 30;
 } // namespace
 
 CControlUI* CVoice6533ControlUI::Sub(const QString& name) const {
-    return const_cast<CVoice6533ControlUI*>(this)->FindSubControl(name);
+    return FindSubControl(name);
 }
 
 COptionUI* CVoice6533ControlUI::PresetOption(int preset) const {

@@ -517,7 +517,7 @@ void HeadsetPage::SetVoiceType(int type) {
 // --- Live lighting ---------------------------------------------------------------------------
 
 bool HeadsetPage::StreamsLightFrames() const {
-    return HostLightingControl() && const_cast<HeadsetPage*>(this)->Channel().IsOpen();
+    return HostLightingControl() && m_channel.IsOpen();
 }
 
 HeadsetPage::Frame

@@ -10,6 +10,7 @@
 #include "headset/HeadsetPage.h"
 #include "profile/JsonFile.h"
 #include "ui/CDeviceProfileUI.h"
+#include "uikit/COptionUI.h"
 
 #include <QStringList>
 
@@ -76,7 +77,10 @@ protected:
         ASSERT_EQ(Sim("audio headset writes clear"), "ok");
     }
     Json::Value Section() { return ReadJsonFile(headset->GetProfilePath())["Device"][0]; }
-    Json::Value Stored(const char* key) { return Section()["SystemSetStages"][key]; }
+    Json::Value Stored(const char* key) {
+        const Json::Value section = Section();
+        return section["SystemSetStages"][key];
+    }
     CVoice6533ControlUI* Voice() {
         return dynamic_cast<CVoice6533ControlUI*>(Find("Voice6533ControlItem"));
     }

@@ -104,7 +104,8 @@ protected:
     }
     QStringList StoredNames() {
         QStringList names;
-        for (const Json::Value& name : Section()["CustomEQNameInfo"])
+        const Json::Value section = Section();
+        for (const Json::Value& name : section["CustomEQNameInfo"])
             names.append(QString::fromStdString(name.asString()));
         return names;
     }
