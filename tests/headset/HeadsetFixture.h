@@ -9,6 +9,7 @@
 #include "headset/CVoice6533ControlUI.h"
 #include "headset/HeadsetPage.h"
 #include "profile/JsonFile.h"
+#include "dialogs/CMsgWnd.h"
 #include "ui/CDeviceProfileUI.h"
 #include "uikit/COptionUI.h"
 

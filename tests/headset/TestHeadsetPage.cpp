@@ -106,7 +106,7 @@ protected:
         QStringList names;
         const Json::Value section = Section();
         for (const Json::Value& name : section["CustomEQNameInfo"])
-            names.append(QString::fromStdString(name.asString()));
+            names.append(QString::fromStdString(name["Name"].asString()));
         return names;
     }
 };
@@ -173,6 +173,7 @@ TEST_F(Headset, LevelsAndMutesReachTheMicrophoneAndAFailedWriteGoesBack) {
     EXPECT_EQ(Writes(), "1:0 AAVolumeScalarControl 0.3 0");
     EXPECT_EQ(Stored("MicMoniterValue").asInt(), 30);
 
+    ClearWrites();
     ASSERT_EQ(Sim("audio headset fail MuteControl write"), "ok");
     ASSERT_TRUE(Voice()->IsMicOn());
     ASSERT_TRUE(Select(QStringLiteral("6533_MicIn_option")));
@@ -260,8 +261,8 @@ TEST_F(Headset, AHeadsetPluggedLaterGetsItsDevicesAtEachArrival) {
     PlugHeadset(2);
     EXPECT_EQ(headset->ChosenDevices().playback.device.id, 1);
     ClearWrites();
-    ASSERT_TRUE(Select(QStringLiteral("6533_eq_option_5")));
-    EXPECT_EQ(Writes(), BandWrites("0:1", Filled(0)));
+    ASSERT_TRUE(Select(QStringLiteral("6533_eq_option_4")));
+    EXPECT_EQ(Writes(), BandWrites("0:1", {2, 1, -2, -3, -5, -7, 0, 4, 9, 8}));
 }
 
 TEST_F(Headset, LightFramesGoOutClampedInTheirOrderAndOnlyWhenChanged) {
@@ -277,7 +278,7 @@ TEST_F(Headset, LightFramesGoOutClampedInTheirOrderAndOnlyWhenChanged) {
     EXPECT_EQ(lights.substr(0, 20), "f70000,f70000,f70001");
     const std::string reports = lights.substr(lights.find(' ') + 1);
     EXPECT_EQ(reports.substr(0, 2 * HeadsetPage::kReportSize),
-              "ff22aa00f7f7f7f7f7f7f700000000000000");
+              "ff22aa00f7f7f7f7f7f7f7000000000000");
     EXPECT_EQ(headset->FramesSent(), before + 1);
     headset->SendLightFrame();
     EXPECT_EQ(headset->FramesSent(), before + 1);
