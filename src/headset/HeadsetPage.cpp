@@ -520,6 +520,12 @@ bool HeadsetPage::StreamsLightFrames() const {
     return HostLightingControl() && m_channel.IsOpen();
 }
 
+UINT HeadsetPage::StreamFrameDelay() const {
+    // A still effect (or none shown, in the tray) needs no frame every 10 ms; a change
+    // is sent at the next look and the pace comes back.
+    return m_unchangedFrames >= kFramesBeforeRest ? kRestingFrameDelay : 0;
+}
+
 HeadsetPage::Frame
 HeadsetPage::BuildFrame(const std::array<std::array<BYTE, 3>, kLights>& colours) {
     Frame frame{};
@@ -553,9 +559,10 @@ void HeadsetPage::SendLightFrame() {
         colours[static_cast<std::size_t>(i)] = {scaled(c.red), scaled(c.green), scaled(c.blue)};
     }
     const Frame frame = BuildFrame(colours);
+    const bool unchanged = m_frameSent && frame == m_lastFrame;
+    m_unchangedFrames = unchanged ? m_unchangedFrames + 1 : 0;
     // An unchanged frame goes out once a second only: the headset keeps what it shows.
-    if (m_frameSent && frame == m_lastFrame && m_frameClock.isValid() &&
-        m_frameClock.elapsed() < kFrameRepeatMs)
+    if (unchanged && m_frameClock.isValid() && m_frameClock.elapsed() < kFrameRepeatMs)
         return;
     m_lastFrame = frame;
     m_frameSent = true;

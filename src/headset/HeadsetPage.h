@@ -31,6 +31,9 @@ public:
     static constexpr BYTE kMaxChannel = 247;
     // An unchanged frame goes out again after this long (the headset may have missed one).
     static constexpr qint64 kFrameRepeatMs = 1000;
+    // Frames that stopped changing are looked at this often, and after this many.
+    static constexpr UINT kRestingFrameDelay = 100;
+    static constexpr int kFramesBeforeRest = 20;
 
     // The audio settings in their stored order ("SystemSetStages").
     enum Setting : int {
@@ -87,6 +90,7 @@ public:
     void RefreshPanels() override;
     void SendLightFrame() override;
     bool StreamsLightFrames() const override;
+    UINT StreamFrameDelay() const override;
     void SelectFunctionTab(int value) override;
 
 protected:
@@ -125,4 +129,5 @@ private:
     bool m_frameSent = false;
     QElapsedTimer m_frameClock;
     int m_framesSent = 0;
+    int m_unchangedFrames = 0;
 };

@@ -131,6 +131,9 @@ public:
     void SetLightPreview(bool on) { m_engine.SetLightPreview(on); }
     // Whether SendLightFrame sends the frame to the device (not only to the picture).
     virtual bool StreamsLightFrames() const { return false; }
+    // The least time between stream frames the page asks for now (0: the path's pace);
+    // a device whose frames stopped changing may be fed more slowly.
+    virtual UINT StreamFrameDelay() const { return 0; }
     bool LightPreview() const { return m_engine.LightPreview(); }
 
     // Local data folder / product / device folder name, created on demand; ends with '/'.
