@@ -4,12 +4,12 @@
 
 #include "ui/MainWndFixture.h"
 
+#include "dialogs/CMsgWnd.h"
 #include "headset/AudioLibrary.h"
 #include "headset/CMagicControlUI.h"
 #include "headset/CVoice6533ControlUI.h"
 #include "headset/HeadsetPage.h"
 #include "profile/JsonFile.h"
-#include "dialogs/CMsgWnd.h"
 #include "ui/CDeviceProfileUI.h"
 #include "uikit/COptionUI.h"
 
