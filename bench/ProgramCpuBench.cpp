@@ -1,7 +1,7 @@
 // What the whole program costs while it sits there: the built `tivrel` runs for 30 s
 // (after 5 s to settle) with no device, with the simulated mouse, and with the mouse and
-// the mouse pad, attached by cable through tivrel-devsim (a separate process, not
-// counted); started in the tray (--tray, as from the session's autostart) and with its
+// the mouse pad, or with the headset alone, attached by cable through tivrel-devsim (a separate
+// process, not counted); started in the tray (--tray, as from the session's autostart) and with its
 // window open on the mouse page or the pad's page, whose pictures follow the devices'
 // animated lighting effects. Each case runs on the offscreen platform (xvfb:0) and on an
 // Xvfb the benchmark starts (xvfb:1; skipped without Xvfb), with a private session bus,
@@ -40,12 +40,14 @@ using programrun::CpuSeconds;
 using programrun::kSettleSeconds;
 using programrun::WindowSeconds;
 
-enum Devices { kNone = 0, kMouse = 1, kMouseAndPad = 2 };
+enum Devices { kNone = 0, kMouse = 1, kMouseAndPad = 2, kHeadset = 3 };
 struct Plug {
     const char* line;
-    Devices from;
+    unsigned cases; // bit n: plugged in case n
 };
-constexpr Plug kPlugs[] = {{"plug mouse cable\n", kMouse}, {"plug pad cable\n", kMouseAndPad}};
+constexpr Plug kPlugs[] = {{"plug mouse cable\n", (1u << kMouse) | (1u << kMouseAndPad)},
+                           {"plug pad cable\n", 1u << kMouseAndPad},
+                           {"plug headset cable\n", 1u << kHeadset}};
 
 // One run's figures over the measured window.
 struct Sample {
@@ -143,7 +145,7 @@ void ProgramCpu(benchmark::State& state) {
         return;
     }
     for (const Plug& plug : kPlugs) {
-        if (devices >= plug.from) {
+        if ((plug.cases & (1u << devices)) != 0) {
             devsim.write(plug.line);
             devsim.waitForReadyRead(5000);
             devsim.readAll();
@@ -212,6 +214,7 @@ BENCHMARK(ProgramCpu)
     ->ArgsProduct({{kMouse}, {1, 0}, {0}, {0, 1}})
     ->ArgsProduct({{kMouseAndPad}, {1, 0}, {0}, {0, 1}})
     ->ArgsProduct({{kMouseAndPad}, {0}, {1}, {0, 1}})
+    ->ArgsProduct({{kHeadset}, {1}, {0}, {0, 1}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

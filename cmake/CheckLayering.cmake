@@ -13,7 +13,7 @@ set(LEVELS
   "mouse,keyboard,mousepad,headset"
   "ui,dialogs,online"
   "app,msgtool,ctl")
-set(ALLOWED "macro>profile" "lighting>profile" "ui>dialogs" "ui>online")
+set(ALLOWED "macro>profile" "lighting>profile" "ui>dialogs" "ui>online" "headset>mousepad")
 
 if(ROOT)
   get_filename_component(ROOT "${ROOT}" ABSOLUTE)

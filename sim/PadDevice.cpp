@@ -5,8 +5,10 @@
 
 namespace tivrel::sim {
 
-PadDevice::PadDevice(PadModel& model)
-    : PacketDevice(model.exchange(), kConfigInterface), m_model(model) {}
+PadDevice::PadDevice(PadModel& model) : PadDevice(model, kConfigInterface) {}
+
+PadDevice::PadDevice(PadModel& model, int commandInterface)
+    : PacketDevice(model.exchange(), commandInterface), m_model(model) {}
 
 UsbIdentity PadDevice::identity() const {
     UsbIdentity identity;

@@ -23,6 +23,8 @@ public:
     bool sendEvent(std::uint16_t code);
 
 protected:
+    // A device that carries the pad's firmware on another interface (the headset).
+    PadDevice(PadModel& model, int commandInterface);
     Packet answer(const Packet& request) override;
 
 private:

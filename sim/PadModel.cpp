@@ -30,6 +30,11 @@ std::vector<ListedIds> PadModel::listedIds() const {
 
 std::optional<std::string> PadModel::command(const std::string& verb,
                                              const std::vector<std::string>& args) {
+    return padCommand(verb, args);
+}
+
+std::optional<std::string> PadModel::padCommand(const std::string& verb,
+                                                const std::vector<std::string>& args) {
     using Handler = std::string (PadModel::*)(const std::vector<std::string>&);
     static constexpr std::array<std::pair<const char*, Handler>, 6> kCommands{{
         {"event", &PadModel::event},

@@ -23,6 +23,11 @@ public:
     void attach(PadDevice* device);
     void detach(PadDevice* device);
 
+protected:
+    // The pad's own commands, for a model that carries its firmware too.
+    std::optional<std::string> padCommand(const std::string& verb,
+                                          const std::vector<std::string>& args);
+
 private:
     std::string event(const std::vector<std::string>& args);
     std::string status(const std::vector<std::string>& args);

@@ -180,20 +180,24 @@ const std::vector<std::uint8_t>& bootKeyboardDescriptor() {
 
 const std::vector<std::uint8_t>& headsetControlDescriptor() {
     static const std::vector<std::uint8_t> descriptor = {
-        0x05, 0x0C, // Usage Page (Consumer)
-        0x09, 0x01, // Usage (Consumer Control)
-        0xA1, 0x01, // Collection (Application)
-        0x15, 0x00, //   Logical Minimum (0)
-        0x25, 0x01, //   Logical Maximum (1)
-        0x09, 0xE9, //   Usage (Volume Increment)
-        0x09, 0xEA, //   Usage (Volume Decrement)
-        0x09, 0xE2, //   Usage (Mute)
-        0x75, 0x01, //   Report Size (1)
-        0x95, 0x03, //   Report Count (3)
-        0x81, 0x02, //   Input (Data, Variable, Absolute)
-        0x95, 0x05, //   Report Count (5)
-        0x81, 0x01, //   Input (Constant)
-        0xC0,       // End Collection
+        0x05, 0x0C,       // Usage Page (Consumer)
+        0x09, 0x01,       // Usage (Consumer Control)
+        0xA1, 0x01,       // Collection (Application)
+        0x85, 0x04,       //   Report ID (4): the command packets, 63 data bytes each way
+        0x09, 0x01,       //   Usage (1)
+        0x15, 0x00,       //   Logical Minimum (0)
+        0x26, 0xFF, 0x00, //   Logical Maximum (255)
+        0x75, 0x08,       //   Report Size (8)
+        0x95, 0x3F,       //   Report Count (63)
+        0x81, 0x02,       //   Input (Data, Variable, Absolute)
+        0x09, 0x02,       //   Usage (2)
+        0x95, 0x3F,       //   Report Count (63)
+        0x91, 0x02,       //   Output (Data, Variable, Absolute)
+        0x85, 0xFF,       //   Report ID (0xFF): live lighting, 16 data bytes
+        0x09, 0x03,       //   Usage (3)
+        0x95, 0x10,       //   Report Count (16)
+        0x91, 0x02,       //   Output (Data, Variable, Absolute)
+        0xC0,             // End Collection
     };
     return descriptor;
 }

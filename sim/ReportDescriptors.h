@@ -27,8 +27,9 @@ const std::vector<std::uint8_t>& keyboardConfigDescriptor();
 // byte, six keys; LED output report; no report id).
 const std::vector<std::uint8_t>& bootKeyboardDescriptor();
 
-// The stand-in headset's interface 3: one consumer control collection (usage
-// page 0x0C, usage 0x01) with volume up, volume down and mute; no report id.
+// The headset's interface 3: one consumer control collection (usage page 0x0C,
+// usage 0x01) carrying the command packets (report 4, 64 bytes each way) and the
+// live lighting reports (output report 0xFF, 17 bytes).
 const std::vector<std::uint8_t>& headsetControlDescriptor();
 
 } // namespace tivrel::sim

@@ -4,6 +4,7 @@
 #include "ControlServer.h"
 #include "DeviceIdsList.h"
 #include "EventLoop.h"
+#include "HeadsetModel.h"
 #include "InputNodes.h"
 #include "KeyboardModel.h"
 #include "MouseModel.h"
@@ -284,6 +285,7 @@ Simulator::Simulator() : m_state(std::make_unique<State>()) {
     m_state->models.push_back(std::make_unique<MouseModel>());
     m_state->models.push_back(std::make_unique<PadModel>());
     m_state->models.push_back(std::make_unique<KeyboardModel>());
+    m_state->models.push_back(std::make_unique<HeadsetModel>());
     for (auto& model : makeStandInModels())
         m_state->models.push_back(std::move(model));
 }

@@ -8,12 +8,6 @@ namespace tivrel::sim {
 
 namespace {
 
-// pid.codes keeps product ids 0x0001-0x0010 of vendor 0x1209 for testing; no
-// product of the maker carries them. 0x0001-0x0003 were the keyboard's and the
-// mouse pad's before they got firmware models; they stay unused.
-constexpr std::uint16_t kTestVendor = 0x1209;
-constexpr std::uint16_t kHeadset = 0x0004;
-
 class StandInDevice : public SimDevice {
 public:
     explicit StandInDevice(const StandInPath& path) : m_path(path) {}
@@ -27,26 +21,6 @@ public:
 private:
     StandInPath m_path;
 };
-
-UsbIdentity identity(std::uint16_t productId, const std::string& product) {
-    UsbIdentity id;
-    id.vendorId = kTestVendor;
-    id.productId = productId;
-    id.release = 0x0100;
-    id.manufacturer = "Tivrel simulator";
-    id.product = product;
-    return id;
-}
-
-HidInterfaceInfo hidInterface(int number, const std::vector<std::uint8_t>& descriptor,
-                              int protocol = 0) {
-    HidInterfaceInfo info;
-    info.number = number;
-    info.subClass = protocol != 0 ? 1 : 0;
-    info.protocol = protocol;
-    info.reportDescriptor = descriptor;
-    return info;
-}
 
 } // namespace
 
@@ -76,13 +50,8 @@ std::vector<ListedIds> StandInModel::listedIds() const {
 }
 
 std::vector<std::unique_ptr<SimModel>> makeStandInModels() {
-    std::vector<std::unique_ptr<SimModel>> models;
-    models.push_back(std::make_unique<StandInModel>(
-        "headset", std::vector<StandInPath>{{"cable",
-                                             "headset",
-                                             identity(kHeadset, "Simulated headset"),
-                                             {hidInterface(3, headsetControlDescriptor())}}}));
-    return models;
+    // Every family has its firmware model now; a new family starts here.
+    return {};
 }
 
 } // namespace tivrel::sim

@@ -1,5 +1,5 @@
 // Stand-ins for the families whose protocol the simulator does not model yet
-// (the headset): each presents a USB identity with made-up ids
+// (none at present): each presents a USB identity with made-up ids
 // and the family's HID interfaces, so that the program finds it, and leaves
 // every output report unanswered. Their ids are listed in ROOT/DeviceIds.json.
 #pragma once
@@ -35,7 +35,7 @@ private:
     std::vector<StandInPath> m_paths;
 };
 
-// The built-in stand-ins: "headset" (cable).
+// The built-in stand-ins: none at present.
 std::vector<std::unique_ptr<SimModel>> makeStandInModels();
 
 } // namespace tivrel::sim

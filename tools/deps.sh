@@ -4,7 +4,7 @@
 set -eu
 PKGS="build-essential cmake ninja-build pkg-config clang-format ccache mold
 qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
-libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev
+libjsoncpp-dev libgtest-dev libgmock-dev libbenchmark-dev libasound2-dev
 dbus dbus-daemon fonts-noto-cjk xauth
 libglib2.0-dev gsettings-desktop-schemas libx11-dev libxcb1-dev
 xvfb jq

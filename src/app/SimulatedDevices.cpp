@@ -39,7 +39,8 @@ bool SimulatedDevices::Start(QString* error) {
         m_sim.reset();
         return false;
     }
-    for (const char* line : {"plug mouse cable", "plug pad cable", "plug keyboard cable"}) {
+    for (const char* line :
+         {"plug mouse cable", "plug pad cable", "plug keyboard cable", "plug headset cable"}) {
         const std::string reply = m_sim->command(line);
         if (reply != "ok") {
             if (error)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The headset family as the generic code sees it (its page is still to come).
+// The headset family as the generic code sees it.
 
 #include "pages/DeviceFamily.h"
 

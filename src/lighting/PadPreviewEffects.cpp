@@ -98,20 +98,27 @@ void PadPreviewEffects::Draw(int effect) {
 void PadPreviewEffects::Wave(const LightParams& params) {
     const std::lock_guard lock(m_mutex);
     const int b = BrightnessOfLevel(params.brightness);
+    const PadWaveShape& shape = m_shape;
     if (params.colourful) {
         const BYTE phase =
             LightEffectEngine::PhaseStep(params.direction, kWheelSize, m_engine.Phase(), 1);
         m_engine.SetPhase(phase);
-        for (int i = 0; i < kLightCount; ++i)
-            m_engine.SetKeyColour(
-                i, Colour(WheelColour((phase + 1 + kWaveHueStep * i) % kWheelSize), b));
+        int h = phase + 1;
+        for (int i = 0; i < shape.lights; ++i) {
+            // Entry 192 repeats entry 0.
+            m_engine.SetKeyColour(i, Colour(WheelColour(h % kWheelSize), b));
+            h = shape.wheelWraps ? (phase + 1 + shape.wheelSpacing * (i + 1)) % kWheelSize
+                                 : (h + shape.wheelSpacing) % kWheelSize;
+        }
         return;
     }
     constexpr int kCurve = MousePreviewEffects::kWaveCurveSize;
-    const BYTE phase = LightEffectEngine::PhaseStep(params.direction, kCurve, m_engine.Phase(), 1);
+    const BYTE phase = LightEffectEngine::PhaseStep(params.direction, kCurve, m_engine.Phase(),
+                                                    shape.curvePhaseStep);
     m_engine.SetPhase(phase);
-    for (int i = 0; i < kLightCount; ++i) {
-        const auto index = static_cast<std::size_t>((phase + 1 + kWaveHueStep * i) % kCurve);
+    for (int i = 0; i < shape.lights; ++i) {
+        const auto index =
+            static_cast<std::size_t>((phase + shape.curveStart + shape.curveSpacing * i) % kCurve);
         m_engine.SetKeyColour(
             i, Colour(SingleColour(params), b * MousePreviewEffects::kWaveCurve[index] / 256));
     }
@@ -128,7 +135,7 @@ void PadPreviewEffects::AdvanceSweep(const LightParams& params, int ringEntries,
         m_engine.SetWaveEntry(0, 1);
     if (m_sweepCounter >= 2) {
         m_sweepCounter = 0;
-        m_engine.MarkActiveLights(kLightCount);
+        m_engine.MarkActiveLights(m_shape.lights);
         m_engine.RotateWave(towardsEnd, ringEntries);
     }
     ++m_sweepCounter;
@@ -144,7 +151,8 @@ void PadPreviewEffects::ColumnSweep(const LightParams& params) {
     AdvanceSweep(params, kColumnRingEntries, params.direction == 0);
     const int b = BrightnessOfLevel(params.brightness);
     const int mode = params.mode;
-    const bool keepColours = m_engine.LightLevel(params.direction == 0 ? 14 : 0) != 0;
+    const bool keepColours =
+        m_engine.LightLevel(params.direction == 0 ? m_shape.lights - 1 : 0) != 0;
     BYTE h = m_engine.Phase();
     for (int c = 0; c < kColumnCount; ++c) {
         m_engine.DecayLightLevel(c, mode);
@@ -159,8 +167,11 @@ void PadPreviewEffects::ColumnSweep(const LightParams& params) {
             }
         }
         const LightColour colour = Colour(rgb, b * m_engine.LightLevel(c) / 256);
-        m_engine.SetKeyColour(first, colour);
-        m_engine.SetKeyColour(second, colour);
+        // The headset lacks the pairs' members from its 13th light on.
+        if (first < m_shape.lights)
+            m_engine.SetKeyColour(first, colour);
+        if (second < m_shape.lights)
+            m_engine.SetKeyColour(second, colour);
     }
     m_engine.SetPhase(h);
 }
@@ -170,9 +181,10 @@ void PadPreviewEffects::RingSweep(const LightParams& params) {
     AdvanceSweep(params, LightEffectEngine::kWaveSize, params.direction != 0);
     const int b = BrightnessOfLevel(params.brightness);
     const int mode = params.mode;
-    const bool keepColours = m_engine.LightLevel(params.direction == 0 ? 14 : 0) != 0;
+    const bool keepColours =
+        m_engine.LightLevel(params.direction == 0 ? m_shape.lights - 1 : 0) != 0;
     BYTE h = m_engine.Phase();
-    for (int i = 0; i < kLightCount; ++i) {
+    for (int i = 0; i < m_shape.lights; ++i) {
         m_engine.DecayLightLevel(i, mode);
         LightRgb rgb = SingleColour(params);
         if (params.colourful) {

@@ -15,6 +15,17 @@
 #include <mutex>
 #include <utility>
 
+// How a device of the pad's kind lays its wave over its lights: the pad's, or the
+// headset's with its 13 lights.
+struct PadWaveShape {
+    int lights = 15;
+    int wheelSpacing = 7;   // wheel entries between neighbouring lights
+    bool wheelWraps = true; // false: the first light takes phase + 1 unwrapped (entry 192)
+    int curvePhaseStep = 1; // single colour: phase step over the 96-entry curve
+    int curveStart = 1;     // the first light's curve index past the phase
+    int curveSpacing = 7;   // curve entries between neighbouring lights
+};
+
 class PadPreviewEffects : public IPreviewFrames {
 public:
     static constexpr int kLightCount = 15;
@@ -39,6 +50,10 @@ public:
     };
 
     PadPreviewEffects(LightEffectEngine& engine, std::recursive_mutex& lightListLock);
+
+    // Set before the preview runs.
+    void SetShape(const PadWaveShape& shape) { m_shape = shape; }
+    const PadWaveShape& Shape() const { return m_shape; }
 
     // The effect index and speed of the cached block (any thread).
     void ShowEffect(int effect, int speed);
@@ -66,6 +81,7 @@ private:
     LightRgb NextSweepHue(BYTE* h) const;
 
     LightEffectEngine& m_engine;
+    PadWaveShape m_shape;
     CustomEffectStepper m_custom;
     PerLightOverlay m_overlay;
     std::atomic<int> m_effect{kWave};

@@ -33,12 +33,16 @@ EventReaderThread::RuleLookup PadEventRules() {
 
 } // namespace
 
-MousePadPage::MousePadPage(QWidget* parent)
-    : DevicePage(parent), m_poster(this), m_effects(m_engine, LightListLock()),
-      m_preview(m_channel, m_engine, m_effects),
+MousePadPage::MousePadPage(QWidget* parent) : MousePadPage(PadPageTraits{}, nullptr, parent) {}
+
+MousePadPage::MousePadPage(const PadPageTraits& traits, CBasicProfiledata* profile, QWidget* parent)
+    : DevicePage(parent), m_traits(traits), m_profile(profile ? *profile : m_ownProfile),
+      m_profileData(profile ? profile : &m_ownProfile), m_poster(this),
+      m_effects(m_engine, LightListLock()), m_preview(m_channel, m_engine, m_effects),
       m_events(
           DEVICE_KIND_MOUSE_PAD, m_eventChannel.CableInterface(), m_poster, PadEventRules(),
           [this](WORD code, unsigned) { HandleEvent(code); }, kReaderStopText) {
+    m_effects.SetShape(traits.wave);
     m_exchanger.Attach(&m_worker, &m_poster);
 }
 
@@ -145,7 +149,7 @@ void MousePadPage::BuildPage() {
         SetLightCount(0);
         return;
     }
-    auto* picture = FindPageControlAs<CSelectPanelUI>(QStringLiteral("mousepad_device_key_light"));
+    auto* picture = FindPageControlAs<CSelectPanelUI>(QLatin1String(m_traits.picture));
     if (!picture)
         return;
     ClearButtonTables();
@@ -164,7 +168,7 @@ void MousePadPage::BuildPage() {
     if (!SelectPanel())
         SetSelectPanel(picture);
     PrepareProfileFolders();
-    SetUpProfilePanel(DEVICE_KIND_MOUSE_PAD);
+    SetUpProfilePanel(m_traits.kind);
     AdoptSelectedProfile();
     SelectFunctionTab(1);
     if (auto* lighting = FindPageControl(QStringLiteral("LightControlItem")))
@@ -182,7 +186,7 @@ void MousePadPage::LoadLightingConfig() {
     if (!DeviceFolderName().isEmpty())
         m_macroNames = MacroStore(DeviceFolder()).Names();
     const DefaultLightTable table = ReadDefaultLightTable(
-        DefaultDataFolder() + QLatin1String(kDefaultLightFile), kLightFamilyNumber);
+        DefaultDataFolder() + QLatin1String(kDefaultLightFile), m_traits.lightFamilyNumber);
     if (table.hasEffects) {
         m_effectNames = table.effectNames;
         m_effectVisible = table.visible;
@@ -192,10 +196,11 @@ void MousePadPage::LoadLightingConfig() {
         m_areaNames = table.areaNames;
     SetProfilePaths();
     m_profile.LoadLightConfig();
-    if (!m_profile.LightConfig()["LightInfo"][kLightFamilyNumber].isNull())
-        m_customEffectNames = m_profile.CustomEffectNames(kLightFamilyNumber);
+    const int family = m_traits.lightFamilyNumber;
+    if (!m_profile.LightConfig()["LightInfo"][family].isNull())
+        m_customEffectNames = m_profile.CustomEffectNames(family);
     if (CLightControlUI* panel = LightPanel()) {
-        panel->SetDeviceKind(DEVICE_KIND_MOUSE_PAD);
+        panel->SetDeviceKind(m_traits.kind);
         if (panel->SelectedMode() < 0 || m_effectNames.size() != m_filledModes)
             panel->FillModes(m_effectNames, m_effectVisible, kMaxLightLevel, kMaxLightLevel);
         m_filledModes = static_cast<int>(m_effectNames.size());

@@ -24,6 +24,14 @@
 
 class CLightControlUI;
 
+// What another family that carries the pad's lighting (the headset) changes.
+struct PadPageTraits {
+    DeviceKind kind = DEVICE_KIND_MOUSE_PAD;
+    int lightFamilyNumber = 2; // the page family number in the lighting tables
+    const char* picture = "mousepad_device_key_light";
+    PadWaveShape wave;
+};
+
 class MousePadPage : public DevicePage {
     Q_OBJECT
 public:
@@ -38,6 +46,7 @@ public:
 
     explicit MousePadPage(QWidget* parent = nullptr);
     ~MousePadPage() override;
+    const PadPageTraits& Traits() const { return m_traits; }
 
     QString GetClass() const override { return QStringLiteral("HalvexMousePadDevice"); }
 
@@ -102,10 +111,14 @@ public:
     void RestoreFactoryDefaults() override;
 
 protected:
-    CBasicProfiledata* ProfileData() override { return &m_profile; }
+    MousePadPage(const PadPageTraits& traits, CBasicProfiledata* profile, QWidget* parent);
+    CBasicProfiledata* ProfileData() override { return m_profileData; }
     void DeviceStateLost() override;
+    CLightControlUI* LightPanel() const;
+    PadLightBlock& Block() { return m_block; }
 
 private:
+    PadPageTraits m_traits;
     // What a block read brought back: P and the record, or nothing when it failed.
     struct BlockReadResult {
         BYTE profile = 0;
@@ -113,7 +126,6 @@ private:
     };
     using BlockReply = std::optional<BlockReadResult>;
 
-    CLightControlUI* LightPanel() const;
     // The lighting panel shows the page's lighting record.
     void ShowLighting();
     // Posts a block read; then(read) runs on the user-interface thread afterwards.
@@ -123,9 +135,16 @@ private:
     // The preview follows the cached block's effect and speed.
     void ShowCachedEffect();
 
-    CBasicProfiledata m_profile;
+    CBasicProfiledata m_ownProfile;
+    // The family's profile: the pad's own, or a derived family's.
+    CBasicProfiledata& m_profile;
+    CBasicProfiledata* m_profileData;
+
+protected:
     QtUiPoster m_poster;
     DeviceExchanger m_exchanger;
+
+private:
     PadPreviewEffects m_effects;
     PreviewPacer m_preview;
     EventReaderThread m_events;

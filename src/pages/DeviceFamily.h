@@ -67,6 +67,12 @@ struct FamilyTabs {
     unsigned enabled = 0;
 };
 
+// A control class a family's layouts use ("CVoice6533ControlUI").
+struct FamilyControlClass {
+    const char* className;
+    CreateClass create;
+};
+
 struct DeviceFamily {
     DeviceKind kind;        // the family kind of the catalogue
     const char* pageClass;  // the page's class in the skin; nullptr: no page yet
@@ -78,6 +84,8 @@ struct DeviceFamily {
     const char* name = nullptr;
     // The settings other programs may read and change; nullptr: none yet.
     const DeviceSettingTable* settings = nullptr;
+    // Control classes of the family's own panels, registered with its page.
+    std::span<const FamilyControlClass> controls = {};
 };
 
 // Registration keeps the pointer: families are constants of their modules.

@@ -51,6 +51,22 @@ int KeyFunctionTabOf(int value) {
 
 DevicePage::DevicePage(QWidget* parent) : CHorizontalLayoutUI(parent) {}
 
+namespace {
+DevicePage::NoticeFunction& NoticeSink() {
+    static DevicePage::NoticeFunction sink;
+    return sink;
+}
+} // namespace
+
+void DevicePage::SetNoticeFunction(NoticeFunction function) {
+    NoticeSink() = std::move(function);
+}
+
+void DevicePage::ShowNotice(const QString& text, bool resourceText) const {
+    if (const NoticeFunction& sink = NoticeSink())
+        sink(text, resourceText);
+}
+
 DevicePage::~DevicePage() {
     m_worker.Stop();
     if (m_notifyManager)

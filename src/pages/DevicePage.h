@@ -131,6 +131,9 @@ public:
     void SetLightPreview(bool on) { m_engine.SetLightPreview(on); }
     // Whether SendLightFrame sends the frame to the device (not only to the picture).
     virtual bool StreamsLightFrames() const { return false; }
+    // The least time between stream frames the page asks for now (0: the path's pace);
+    // a device whose frames stopped changing may be fed more slowly.
+    virtual UINT StreamFrameDelay() const { return 0; }
     bool LightPreview() const { return m_engine.LightPreview(); }
 
     // Local data folder / product / device folder name, created on demand; ends with '/'.
@@ -312,7 +315,13 @@ public:
         m_writeFailureListener = std::move(listener);
     }
 
+    // How a page tells the user something (the main window's message box): the text,
+    // or a language key when resourceText. Empty: nothing is shown.
+    using NoticeFunction = std::function<void(const QString& text, bool resourceText)>;
+    static void SetNoticeFunction(NoticeFunction function);
+
 protected:
+    void ShowNotice(const QString& text, bool resourceText) const;
     // The message map's dispatch; true when a handler took the notification.
     virtual bool DispatchNotify(TNotifyUI& msg);
     // The device went away or changed paths: nothing it reported holds until the

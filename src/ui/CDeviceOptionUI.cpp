@@ -244,8 +244,8 @@ void CDeviceOptionUI::OnLightFrame() {
     }
     // Devices fed with frames get them at the path's pace; for the others only the
     // picture follows, slower while the window is not the active one.
-    UINT delay = std::max(m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay,
-                          m_streamFrameMs);
+    UINT delay = std::max({m_page->IsReceiverPath() ? kReceiverFrameDelay : kCableFrameDelay,
+                           m_streamFrameMs, m_page->StreamFrameDelay()});
     if (!streams)
         delay = pictureDelay;
     ArmFrames(delay);

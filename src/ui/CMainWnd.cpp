@@ -100,6 +100,7 @@ CMainWnd::CMainWnd()
           tivrel::DeviceIdsFiles(DefaultDataFolder(), ProgramConfigFolder()))) {}
 
 CMainWnd::~CMainWnd() {
+    DevicePage::SetNoticeFunction({});
     SetDamagedFileListener({});
     SetSaveFailureListener({});
     StopWorkers();
@@ -133,6 +134,17 @@ void CMainWnd::InitWindow() {
                         ->GetText(QStringLiteral("message_damaged_file"))
                         .arg(QFileInfo(path).fileName(), QFileInfo(copy).fileName());
                 ShowMessage(window, {}, text, m_windowDpi, false, MSG_BUTTONS_NOTICE);
+            },
+            Qt::QueuedConnection);
+    });
+    // What a page tells the user comes after the page's own work, in the message box.
+    DevicePage::SetNoticeFunction([window](const QString& text, bool resourceText) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, text, resourceText] {
+                if (window)
+                    CDeviceProfileUI::ShowProfileMessage(window, text, resourceText,
+                                                         MSG_BUTTONS_NOTICE);
             },
             Qt::QueuedConnection);
     });

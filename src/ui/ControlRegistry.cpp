@@ -18,7 +18,6 @@
 #include "ui/CDeviceProfileUI.h"
 #include "ui/CHandImgButtonUI.h"
 #include "ui/CHandImgSelectButtonUI.h"
-#include "ui/CMagicControlUI.h"
 #include "ui/CMpDevicePowerUI.h"
 #include "ui/CRedioMacroButtonUI.h"
 #include "ui/CWndUI.h"
@@ -41,7 +40,6 @@ const std::array kControlClasses = {
     ControlClassRow{"CHandImgSelectButtonUI", &CreateControlOf<CHandImgSelectButtonUI>},
     ControlClassRow{"CRedioMacroButtonUI", &CreateControlOf<CRedioMacroButtonUI>},
     ControlClassRow{"CAudioRecordUI", &CreateControlOf<CAudioRecordUI>},
-    ControlClassRow{"CMagicControlUI", &CreateControlOf<CMagicControlUI>},
     ControlClassRow{"RuvidiDUZDevice", &CreateControlOf<DevicePage>},
     ControlClassRow{"CDeviceOptionUI", &CreateControlOf<CDeviceOptionUI>},
     ControlClassRow{"CMpDevicePowerUI", &CreateControlOf<CMpDevicePowerUI>},
@@ -68,6 +66,10 @@ int RegisterControlClasses(CControlFactory* factory) {
     for (const DeviceFamily* family : DeviceFamilies()) {
         if (family->pageClass && family->createPage) {
             factory->RegistControl(QString::fromLatin1(family->pageClass), family->createPage);
+            ++count;
+        }
+        for (const FamilyControlClass& control : family->controls) {
+            factory->RegistControl(QString::fromLatin1(control.className), control.create);
             ++count;
         }
     }

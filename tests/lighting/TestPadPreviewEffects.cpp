@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 using namespace lighttables;
 
 namespace {
@@ -154,3 +156,46 @@ TEST_F(PadPreviewTest, PerLightBreathingMovesTheHueAfterEachBreath) {
 }
 
 } // namespace
+
+// The headset lays the pad's wave over its 13 lights its own way.
+class HeadsetPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.SetLightCount(13);
+        effects.SetShape({13, 16, false, 3, 0, 10});
+    }
+    LightEffectEngine engine;
+    std::recursive_mutex lightListLock;
+    PadPreviewEffects effects{engine, lightListLock};
+};
+
+TEST_F(HeadsetPreviewTest, MulticolourWaveStepsSixteenEntriesALightFromPhasePlusOne) {
+    const struct {
+        int steppedPhase;
+        std::array<int, 4> entries;
+    } cases[] = {{190, {191, 15, 31, 47}}, {191, {0, 16, 32, 48}}}; // entry 192 repeats 0
+    for (const auto& c : cases) {
+        engine.SetPhase(static_cast<BYTE>(c.steppedPhase + 1)); // direction 0 steps back
+        effects.Wave(Params(0, 0, 1));
+        ASSERT_EQ(engine.Phase(), c.steppedPhase);
+        for (int light = 0; light < 4; ++light) {
+            const LightRgb rgb = WheelColour(c.entries[static_cast<std::size_t>(light)]);
+            const LightColour shown = engine.GetKeyColour(light);
+            EXPECT_EQ(shown.red, rgb.red) << c.steppedPhase << " light " << light;
+            EXPECT_EQ(shown.green, rgb.green) << c.steppedPhase << " light " << light;
+            EXPECT_EQ(shown.blue, rgb.blue) << c.steppedPhase << " light " << light;
+        }
+    }
+}
+
+TEST_F(HeadsetPreviewTest, SingleColourWaveStepsThreeAndSpacesTenCurveEntries) {
+    engine.SetPhase(3);
+    effects.Wave(Params(0, 0, 0));
+    ASSERT_EQ(engine.Phase(), 0);
+    for (int light : {0, 1, 12}) {
+        const int index = (10 * light) % MousePreviewEffects::kWaveCurveSize;
+        EXPECT_EQ(engine.GetKeyColour(light).brightness,
+                  255 * MousePreviewEffects::kWaveCurve[index] / 256)
+            << light;
+    }
+}

@@ -69,7 +69,7 @@ TEST_F(SimControl, CommandsAndTheirReplies) {
         {"frobnicate", "error: unknown command frobnicate (try help)"},
         {"plug toaster cable", "error: unknown device toaster"},
         {"plug pad receiver", "error: pad has no path receiver (cable)"},
-        {"info headset", "error: unknown command info (try help)"},
+        {"event headset cable 1", "error: unknown command event (try help)"},
         {"plug mouse usb", "error: mouse has no path usb (cable|receiver)"},
         {"plug mouse cable", "ok"},
         {"plug mouse cable", "error: mouse cable is already plugged"},

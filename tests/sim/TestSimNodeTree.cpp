@@ -170,11 +170,12 @@ TEST_F(SimNodeTree, ListedDevicesPresentTheirIdsAndTheFamilysInterfaces) {
                                    "keyboard receiver 0:hidraw2 1:hidraw3");
 }
 
-TEST_F(SimNodeTree, StandInsLeaveCommandsUnanswered) {
+TEST_F(SimNodeTree, TheHeadsetAnswersWithThePadsFirmware) {
+    // The headset was a stand-in that answered nothing; it carries the pad's firmware now.
     ASSERT_EQ(sim.command("plug headset cable"), "ok");
     NodeClient client(findNode(root.path(), "0004", 3));
     ASSERT_TRUE(client.connected());
-    EXPECT_FALSE(client.exchange(makeRequest(0x03, 34, 0, {}, false), 200));
+    EXPECT_TRUE(client.exchange(makeRequest(0x03, 34, 0, {}, false), 2000));
     ASSERT_EQ(sim.command("unplug headset cable"), "ok");
     EXPECT_TRUE(client.hungUp(2000));
 }

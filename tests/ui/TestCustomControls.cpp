@@ -1,4 +1,5 @@
 #include "support/CustomControlTestHost.h"
+#include "support/ProgramControls.h"
 
 #include "pages/CDeviceKeyButtonUI.h"
 #include "pages/CSelectPanelUI.h"
@@ -15,7 +16,8 @@
 namespace {
 
 TEST(ControlRegistry, LayoutNamesCreateTheirClasses) {
-    RegisterControlClasses(CControlFactory::GetInstance());
+    // The families bring their own panels (the headset's "MagicControl").
+    RegisterProgramControls();
     struct Case {
         const char* layoutName;
         const char* className;

@@ -411,7 +411,8 @@ TEST_F(DeviceProfileTest, FunctionTabsFollowTheDeviceKind) {
         {2, {true, true, true, true, true, false, false, false, false}},
         {3, {true, false, false, false, false, false, false, false, false}},
         {4, {true, false, false, true, false, false, false, false, false}},
-        {7, {true, false, false, false, false, true, true, true, false}},
+        // The headset has no virtual 7.1 panel: its tab stays off.
+        {7, {true, false, false, false, false, true, true, false, false}},
     };
     for (const auto& c : cases) {
         CustomControlTestHost fresh{QSize(720, 240)};

@@ -1,6 +1,6 @@
 #include "support/CustomControlTestHost.h"
 
-#include "ui/CMagicControlUI.h"
+#include "headset/CMagicControlUI.h"
 #include "uikit/CDialogBuilder.h"
 #include "uikit/COptionUI.h"
 

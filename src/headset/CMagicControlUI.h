@@ -29,6 +29,10 @@ public:
     void SelectEffect(int effect);
     int GetSelectedEffect() const { return m_iSelected; }
 
+    // Off when the headset lacks a voice changer: the switch and the options are
+    // disabled and a short text (a language key; empty hides it) says so.
+    void ShowAvailability(bool available, const QString& textKey);
+
     // A value the headset page keeps here.
     void SetMagicValue(int value) { m_iMagicValue = value; }
     int GetMagicValue() const { return m_iMagicValue; }

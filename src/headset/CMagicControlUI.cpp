@@ -1,11 +1,13 @@
-#include "ui/CMagicControlUI.h"
+#include "headset/CMagicControlUI.h"
 
+#include "uikit/CLabelUI.h"
 #include "uikit/COptionUI.h"
 
 namespace {
 const QString kOptionLayout = QStringLiteral("magic_option_layout");
 const QString kEnableOption = QStringLiteral("magic_enable_option");
 const QString kEffectPrefix = QStringLiteral("magic_option_");
+const QString kLacksText = QStringLiteral("magic_lacks_text");
 } // namespace
 
 void CMagicControlUI::DoInit() {
@@ -71,4 +73,18 @@ void CMagicControlUI::SelectEffect(int effect) {
         return;
     if (COptionUI* option = EffectOption(effect))
         option->Selected(true, false);
+}
+
+void CMagicControlUI::ShowAvailability(bool available, const QString& textKey) {
+    if (COptionUI* option = EnableOption())
+        option->SetEnabled(available);
+    if (!available)
+        EnableEffects(false);
+    if (auto* text = qobject_cast<CLabelUI*>(FindSubControl(kLacksText))) {
+        text->SetVisible(!textKey.isEmpty());
+        if (!textKey.isEmpty()) {
+            text->SetResourceText(true);
+            text->SetText(textKey);
+        }
+    }
 }
