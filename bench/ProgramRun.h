@@ -4,6 +4,8 @@
 // number of runs, the program's CPU time, wake-ups and resident memory, and an X
 // server of their own.
 
+#include "support/Xvfb.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -144,49 +146,15 @@ inline double ResidentMiB(qint64 pid) {
     return -1;
 }
 
-// An Xvfb of the benchmark's own on a free display (the server picks it and says which
-// on its standard output once it takes connections).
-class XServer {
+// An Xvfb of the benchmark's own, at a desktop's size.
+class XServer : public Xvfb {
 public:
-    XServer() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return;
-        m_server.setStandardErrorFile(QProcess::nullDevice());
-        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                              QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                              QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("1920x1080x24")});
-        if (!m_server.waitForStarted(10000))
-            return;
-        while (!m_server.canReadLine() && m_server.waitForReadyRead(10000)) {
-        }
-        const QByteArray number = m_server.readLine().trimmed();
-        if (!number.isEmpty())
-            m_display = QStringLiteral(":") + QString::fromLatin1(number);
-    }
-    ~XServer() {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
-        }
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    // Empty when Xvfb is not installed or did not start.
-    const QString& Display() const { return m_display; }
-    qint64 Pid() const { return m_server.processId(); }
+    XServer() : Xvfb(QStringLiteral("1920x1080x24")) {}
     // The program on this server rather than on the offscreen platform.
     void Use(QProcessEnvironment& env) const {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("DISPLAY"), Display());
     }
-
-private:
-    QProcess m_server;
-    QString m_display;
 };
 
 // tivrel-devsim with its device tree under root, commanded on its standard input.

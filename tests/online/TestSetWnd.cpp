@@ -30,14 +30,13 @@
 #include <memory>
 
 using namespace tivrel::online;
+using update_test::kAppRow;
+using update_test::kMouseRow;
 using update_test::TestCertificates;
 using update_test::TestServer;
 
 namespace {
 
-const UpdateIdentity kMouseRow = {
-    1, 1, 0x105, "KAVRO", "MT42Q09B", "Dorezed A-20D Ivida", "Dorezed A-20D Ivida", ""};
-const UpdateIdentity kAppRow = {0, 1, 105, "KAVRO", "ALL", "AP", "AP", "V0105"};
 const QString kUpdater = QStringLiteral(TIVREL_TEST_UPDATER);
 
 QByteArray ReadAll(const QString& path) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// An Xvfb of the test's own on a free display (the server picks it and says which on
-// its standard output once it takes connections).
+// An Xvfb of the test's (or benchmark's) own on a free display (the server picks it and
+// says which on its standard output once it takes connections).
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -9,15 +9,14 @@
 
 class Xvfb {
 public:
-    Xvfb() {
+    explicit Xvfb(const QString& screen = QStringLiteral("640x480x24")) {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             return;
         m_server.setStandardErrorFile(QProcess::nullDevice());
         m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
                               QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                              QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("640x480x24")});
+                              QStringLiteral("-screen"), QStringLiteral("0"), screen});
         if (!m_server.waitForStarted(10000))
             return;
         while (!m_server.canReadLine() && m_server.waitForReadyRead(10000)) {
@@ -38,6 +37,7 @@ public:
 
     // Empty when Xvfb is not installed or did not start.
     const QString& Display() const { return m_display; }
+    qint64 Pid() const { return m_server.processId(); }
 
 private:
     QProcess m_server;
