@@ -325,11 +325,14 @@ TEST_F(AppGameProfiles, APendingKeyPanelHoldsTheSwitchUntilItIsDone) {
                                   "waitfor keyset_function_combo\n"
                                   "pick keyset_function_combo 7\n"
                                   "pick keyset_media_combo 1\n"
+                                  "waitfor key_butt_keycancel\n"
                                   "waitfile %1\n"
                                   "click key_butt_keycancel\n")
                        .arg(go));
     ASSERT_TRUE(
-        Eventually([this] { return m_log.contains(": pick keyset_media_combo 1: ok"); }, 15000))
+        // Pending once its Cancel can be pressed (the pick's change reaches the panel after
+        // the pick itself is answered).
+        Eventually([this] { return m_log.contains(": waitfor key_butt_keycancel: ok"); }, 15000))
         << m_log.constData();
 
     StartGame(QStringLiteral("tivrel-test-sleeper"));
