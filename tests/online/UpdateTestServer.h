@@ -26,10 +26,9 @@
 namespace update_test {
 
 // The simulated mouse by cable and the program, as the update list asks for them.
-inline const tivrel::online::UpdateIdentity kMouseRow = {
+inline const UpdateIdentity kMouseRow = {
     1, 1, 0x105, "KAVRO", "MT42Q09B", "Dorezed A-20D Ivida", "Dorezed A-20D Ivida", ""};
-inline const tivrel::online::UpdateIdentity kAppRow = {0,     1,    105,  "KAVRO",
-                                                       "ALL", "AP", "AP", "V0105"};
+inline const UpdateIdentity kAppRow = {0, 1, 105, "KAVRO", "ALL", "AP", "AP", "V0105"};
 
 // Keys, a CA ("ca"), a certificate for 127.0.0.1 signed by it ("server"), one from
 // another CA ("stranger") and one of "ca" for another name ("misnamed").
