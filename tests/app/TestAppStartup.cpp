@@ -134,13 +134,15 @@ TEST(AppControlRegistry, RegistersEveryRowAndEveryFamilyPage) {
     RegisterFamilies();
     CControlFactory* factory = CControlFactory::GetInstance();
     int pages = 0;
+    int familyControls = 0;
     for (const DeviceFamily* family : DeviceFamilies()) {
         if (family->pageClass)
             ++pages;
+        familyControls += static_cast<int>(family->controls.size());
     }
     EXPECT_GE(pages, 1); // the mouse
     EXPECT_EQ(RegisterControlClasses(factory),
-              static_cast<int>(ControlClassTable().size()) + pages);
+              static_cast<int>(ControlClassTable().size()) + pages + familyControls);
     for (const ControlClassRow& row : ControlClassTable())
         EXPECT_TRUE(
             factory->IsRegistered(CControlFactory::LayoutName(QString::fromLatin1(row.className))))
