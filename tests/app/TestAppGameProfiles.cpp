@@ -234,7 +234,8 @@ protected:
             timeoutMs);
     }
 
-    // A copy of sleep under the game's name, started.
+    // A copy of sleep under the game's name, started. Running programs are seen machine-wide
+    // and the tests run side by side: each test starts names no other test uses.
     QProcess* StartGame(const QString& name) {
         const QString path = m_bin.filePath(name);
         if (!QFile::exists(path))
@@ -315,7 +316,7 @@ TEST_F(AppGameProfiles, ProgramsSwitchAsTheyStartAndEndTheLaterStartWinning) {
 }
 
 TEST_F(AppGameProfiles, APendingKeyPanelHoldsTheSwitchUntilItIsDone) {
-    WriteRules(R"({"rules": [{"program": "tivrel-test-sleeper", "profile": "Profile2"}]})");
+    WriteRules(R"({"rules": [{"program": "tivrel-test-pending", "profile": "Profile2"}]})");
     const QString go = m_bin.filePath(QStringLiteral("go"));
     // A media key chosen for the side button: applied to the mouse, not yet saved.
     StartWithMouse(QStringLiteral("select key_Op_tab\n"
@@ -335,7 +336,7 @@ TEST_F(AppGameProfiles, APendingKeyPanelHoldsTheSwitchUntilItIsDone) {
         Eventually([this] { return m_log.contains(": waitfor key_butt_keycancel: ok"); }, 15000))
         << m_log.constData();
 
-    StartGame(QStringLiteral("tivrel-test-sleeper"));
+    StartGame(QStringLiteral("tivrel-test-pending"));
     Pause(4500); // two passes of the process list
     EXPECT_EQ(Active(), QStringLiteral("Profile1")) << "switched under a pending key change";
 
@@ -369,7 +370,7 @@ TEST_F(AppGameProfiles, DamagedRulesAreKeptAsideAndTheProgramRunsOn) {
 }
 
 TEST_F(AppGameProfiles, TurnedOffInTheTrayNothingSwitchesOnAgainTheMatchApplies) {
-    WriteRules(R"({"rules": [{"program": "tivrel-test-sleeper", "profile": "Profile2"}]})");
+    WriteRules(R"({"rules": [{"program": "tivrel-test-tray", "profile": "Profile2"}]})");
     const QString go = m_bin.filePath(QStringLiteral("go"));
     StartWithMouse(QStringLiteral("menu gameprofile_menu\n"
                                   "waitfile %1\n"
@@ -378,7 +379,7 @@ TEST_F(AppGameProfiles, TurnedOffInTheTrayNothingSwitchesOnAgainTheMatchApplies)
     ASSERT_TRUE(Eventually([this] { return m_log.contains(": menu gameprofile_menu: ok"); }, 15000))
         << m_log.constData();
 
-    StartGame(QStringLiteral("tivrel-test-sleeper"));
+    StartGame(QStringLiteral("tivrel-test-tray"));
     Pause(4500);
     EXPECT_EQ(Active(), QStringLiteral("Profile1")) << "switched while turned off";
 
